@@ -1,0 +1,5 @@
+#include "process.h"
+
+namespace platform {
+void HardenProcess() {}
+}  // namespace platform

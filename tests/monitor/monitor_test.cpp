@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TaskTrayMini.h"
+#include "Unit1.h"
+#include "Vajon_.h"
+#include "fakes.h"
+#include "inifile_.h"
+#include "scripted_drive.h"
+
+namespace {
+
+using platform::NotifyIconBlock;
+
+std::string TipOf(const NotifyIconBlock& block) {
+  return std::string(reinterpret_cast<const char*>(block.data() + 24));
+}
+
+std::uint32_t Read32(const NotifyIconBlock& block, std::size_t at) {
+  return static_cast<std::uint32_t>(block[at]) | (static_cast<std::uint32_t>(block[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(block[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(block[at + 3]) << 24);
+}
+
+// One shown temperature as the shell saw it.
+struct Shown {
+  std::uint32_t message;
+  std::string tip;
+  int image;  // index in ImageList1 whose picture the icon carried; -1 for another picture
+};
+
+class MonitorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TaskTrayMiniInitialize();
+    drive.log = &log;
+    platform::SetDriveIo(&drive);
+    fakes.shell.on_call = [this] { Record(); };
+  }
+  void TearDown() override {
+    app.reset();  // frees the forms, the about window first
+    Form1 = nullptr;
+    Formvajon = nullptr;
+    platform::SetDriveIo(nullptr);
+    TaskTrayMiniFinalize();
+    StayOnTop = false;
+  }
+
+  void Create() {
+    app = std::make_unique<TApplication>();
+    Application->SetTitle("Varnok");
+    Application->CreateForm(Form1);
+    Application->CreateForm(Formvajon);
+  }
+
+  void Record() {
+    const auto& call = fakes.shell.calls.back();
+    const std::uint32_t hicon = Read32(call.block, 20);
+    int image = -1;
+    if (const platform::ArgbImage* picture = fakes.ui.IconImage(hicon)) {
+      for (int i = 0; i < Form1->ImageList1->Count(); ++i) {
+        if (*picture == Form1->ImageList1->Image(i)) image = i;
+      }
+    }
+    shown.push_back({call.message, TipOf(call.block), image});
+    log.push_back("shell " + std::to_string(call.message));
+  }
+
+  fakes::FakePlatform fakes;
+  TableDrive drive;
+  std::vector<std::string> log;
+  std::vector<Shown> shown;
+  std::unique_ptr<TApplication> app;
+};
+
+const std::string kDegree = "\x81\x8E";
+
+TEST_F(MonitorWindow, CreationAddsTheIconBeforeTheFirstReadingAndShowsIt) {
+  drive.table = {{0, 1, {}}, {1, 9, {}}, {2, 194, {38, 0, 0, 0, 0, 0}}};
+  Create();
+  ASSERT_EQ(log, (std::vector<std::string>{"shell 0", "open", "close", "shell 1"}));
+  EXPECT_EQ(shown[0].tip, "Varnok");
+  EXPECT_EQ(shown[1].tip, "38" + kDegree);
+  EXPECT_EQ(shown[1].image, 1);
+  EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), 38.0f);
+  EXPECT_EQ(Form1->ClientWidth(), 100);
+  EXPECT_EQ(Form1->ClientHeight(), 65);
+  EXPECT_TRUE(Form1->AnalogMeter1->ShowTicksScale());
+  EXPECT_EQ(Form1->AnalogMeter1->Caption(), "");
+  EXPECT_FALSE(Form1->Visible()) << "nothing shows the window before the loop runs";
+}
+
+struct RefreshCase {
+  const char* name;
+  std::vector<AttributeSlot> table;
+  std::vector<std::pair<std::string, int>> modifications;  // tip, image
+  float gauge;
+};
+
+TEST_F(MonitorWindow, RefreshTable) {
+  const RefreshCase cases[] = {
+      {"29 is cool", {{3, 194, {29}}}, {{"29" + kDegree, 0}}, 29},
+      {"30 is normal", {{3, 194, {30}}}, {{"30" + kDegree, 1}}, 30},
+      {"69 is normal", {{3, 194, {69}}}, {{"69" + kDegree, 1}}, 69},
+      {"70 is hot", {{3, 194, {70}}}, {{"70" + kDegree, 2}}, 70},
+      {"0 is cool", {{3, 194, {0}}}, {{"0" + kDegree, 0}}, 0},
+      {"255 shows as 100", {{3, 194, {255}}}, {{"100" + kDegree, 2}}, 100},
+      {"only the first raw byte counts", {{3, 194, {45, 20, 0, 50, 0, 0}}}, {{"45" + kDegree, 1}}, 45},
+      {"every 194 in turn", {{1, 194, {40}}, {7, 194, {75}}},
+       {{"40" + kDegree, 1}, {"75" + kDegree, 2}}, 75},
+      {"no 194 changes nothing", {{0, 190, {38}}}, {}, 0},
+      {"empty table changes nothing", {}, {}, 0},
+  };
+  for (const RefreshCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.table = c.table;
+    Create();
+    std::vector<std::pair<std::string, int>> got;
+    for (const Shown& s : shown) {
+      if (s.message == platform::kNimModify) got.emplace_back(s.tip, s.image);
+    }
+    EXPECT_EQ(got, c.modifications);
+    EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), c.gauge);
+    TearDown();
+    SetUp();
+    shown.clear();
+    log.clear();
+  }
+}
+
+TEST_F(MonitorWindow, UnreadableDriveKeepsTheApplicationIcon) {
+  drive.openable = false;
+  Create();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, platform::kNimAdd);
+  EXPECT_EQ(shown[0].tip, "Varnok");
+  EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), 0.0f);
+}
+
+TEST_F(MonitorWindow, SameTemperatureTwiceStillChangesTheTrayButNotTheGauge) {
+  drive.table = {{3, 194, {38}}};
+  Create();
+  const auto repaints = [&] {
+    int n = 0;
+    for (const auto& [control, what] : fakes.ui.syncs) {
+      if (control == Form1->AnalogMeter1 && what == platform::Prop::Repaint) ++n;
+    }
+    return n;
+  };
+  Form1->AnalogMeter1->Handle();  // a native window, so repaints are visible
+  const int before = repaints();
+  shown.clear();
+  Form1->Button1->Click();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].tip, "38" + kDegree);
+  EXPECT_EQ(repaints(), before);
+}
+
+TEST_F(MonitorWindow, TimerDropsRefreshErrorsWhileTheButtonReportsThem) {
+  drive.table = {{3, 194, {38}}};
+  Create();
+  drive.on_query = [] { throw Exception("drive exploded"); };
+  Form1->SetClientWidth(140);  // a window that grew behind our back
+  fakes.ui.TickTimers();
+  EXPECT_TRUE(fakes.ui.error_boxes.empty());
+  EXPECT_EQ(Form1->ClientWidth(), 100);
+  EXPECT_EQ(log.back(), "close") << "the drive is closed on the failing path too";
+
+  Form1->Button1->Click();
+  ASSERT_EQ(fakes.ui.error_boxes.size(), 1u);
+  EXPECT_EQ(fakes.ui.error_boxes[0].caption, "Varnok");
+  EXPECT_EQ(fakes.ui.error_boxes[0].text, "drive exploded.");
+}
+
+TEST_F(MonitorWindow, AlwaysOnTopBoxFollowsProgramChangesToo) {
+  Create();
+  Form1->CheckBox1->SetChecked(true);
+  EXPECT_EQ(Form1->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(StayOnTop);
+  Form1->CheckBox1->NativeClick();  // the user's click clears it
+  EXPECT_EQ(Form1->FormStyle(), fsNormal);
+  EXPECT_FALSE(StayOnTop);
+}
+
+TEST_F(MonitorWindow, LeftReleaseOnTheTrayFlipsVisibilityOtherButtonsDoNothing) {
+  Create();
+  Form1->Show();
+  Form1->TaskTrayMini1MouseUp(nullptr, mbMiddle, TShiftState(ssMiddle), 0, 0);
+  EXPECT_TRUE(Form1->Visible());
+  Form1->TaskTrayMini1MouseUp(nullptr, mbLeft, TShiftState(ssLeft), 0, 0);
+  EXPECT_FALSE(Form1->Visible());
+  Form1->TaskTrayMini1MouseUp(nullptr, mbLeft, TShiftState(ssLeft), 0, 0);
+  EXPECT_TRUE(Form1->Visible());
+  Form1->BitBtn1->Click();
+  EXPECT_FALSE(Form1->Visible());
+}
+
+TEST_F(MonitorWindow, HelpShowsTheAboutWindowModallyAndBringsItForwardWhenShowing) {
+  Create();
+  Form1->popHelp->Click();
+  ASSERT_EQ(fakes.ui.modal_shown.size(), 1u);
+  EXPECT_EQ(fakes.ui.modal_shown[0], Formvajon);
+  EXPECT_FALSE(Formvajon->Visible());
+
+  fakes.ui.on_modal = [](TForm&) { Form1->popHelp->Click(); };  // asked again while open
+  fakes.ui.modal_shown.clear();
+  Form1->popHelp->Click();
+  EXPECT_EQ(fakes.ui.modal_shown.size(), 1u);
+  ASSERT_EQ(fakes.ui.brought_to_front.size(), 1u);
+  EXPECT_EQ(fakes.ui.brought_to_front[0], Formvajon);
+  EXPECT_TRUE(fakes.ui.error_boxes.empty());
+}
+
+TEST_F(MonitorWindow, GaugeMenuIsThePopupMenu) {
+  Create();
+  ASSERT_EQ(Form1->AnalogMeter1->PopupMenu(), Form1->PopupMenu1);
+  Form1->AnalogMeter1->NativeContextMenu(40, 50);
+  ASSERT_EQ(fakes.ui.popups.size(), 1u);
+  EXPECT_EQ(fakes.ui.popups[0].x, 40);
+  const auto& items = Form1->PopupMenu1->Items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->Caption(), "ヘルプ(&H)");
+  EXPECT_TRUE(items[1]->IsLine());
+  EXPECT_EQ(items[2]->Caption(), "終了(&X)");
+}
+
+TEST_F(MonitorWindow, LayoutAndTabOrder) {
+  Create();
+  EXPECT_EQ(Form1->Caption(), "Varnok");
+  const auto& children = Form1->ChildControls();
+  ASSERT_GE(children.size(), 4u);
+  EXPECT_EQ(children[0], Form1->Button1) << "stacked lowest, first in the tab order";
+  EXPECT_EQ(Form1->Button1->TabOrder(), 0);
+  EXPECT_EQ(Form1->Button1->Left(), 344);
+  EXPECT_EQ(Form1->CheckBox1->Left(), 84);
+  EXPECT_EQ(Form1->CheckBox1->Width(), 15);
+  EXPECT_EQ(Form1->BitBtn1->Hint(), "非表示");
+  EXPECT_EQ(Form1->CheckBox1->Hint(), "常に前面");
+  EXPECT_EQ(Form1->Timer1->Interval(), 60000u);
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST(ErrorReport, FullStopRule) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc", "abc."},
+      {"abc.", "abc."},
+      {"abc!", "abc!"},  // '!' sorts below '.'
+      {"", ""},
+      {"x/", "x/."},  // '/' sorts above '.'
+      {"/a/b.ini に書き込めません", "/a/b.ini に書き込めません."},
+  };
+  for (const auto& [message, report] : cases) {
+    EXPECT_EQ(TApplication::ErrorReportText(message), report) << message;
+  }
+}
+
+}  // namespace

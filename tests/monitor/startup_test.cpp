@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TaskTrayMini.h"
+#include "Unit1.h"
+#include "Vajon_.h"
+#include "fakes.h"
+#include "scripted_drive.h"
+#include "startup.h"
+
+namespace {
+
+// Watches components go and records the order.
+class Witness : public TComponent {
+ public:
+  explicit Witness(std::vector<std::string>& log) : TComponent(nullptr), log_(log) {}
+  void Watch(TComponent* c) { c->FreeNotification(this); }
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    if (op == TOperation::opRemove) log_.push_back("freed " + c->Name());
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST(Startup, RunsInOrderAndEndsThroughTheMonitorWindowsClose) {
+  fakes::FakePlatform fakes;
+  TableDrive drive;
+  drive.table = {{3, 194, {38}}};
+  platform::SetDriveIo(&drive);
+  TaskTrayMiniInitialize();
+
+  std::vector<std::string> log;
+  Witness witness(log);
+  fakes.shell.on_call = [&] {
+    const auto& call = fakes.shell.calls.back();
+    if (call.message == platform::kNimDelete) {
+      // The icon goes while the window still has all its components.
+      log.push_back("tray delete, components " + std::to_string(Form1->ComponentCount()));
+    }
+  };
+  bool shown_before_loop = false;
+  fakes.ui.Post([&] {
+    shown_before_loop = Form1->Visible();
+    // Off the task bar before anything was shown.
+    EXPECT_EQ(fakes.desktop.longs[{fakes::HeadlessWidgetSet::kApplicationHandle,
+                                   platform::kGwlExStyle}] &
+                  platform::kWsExToolWindow,
+              platform::kWsExToolWindow);
+    EXPECT_EQ(Application->Title(), "Varnok");
+    EXPECT_EQ(Application->MainForm(), Form1);
+    EXPECT_FALSE(Formvajon->Visible());
+    witness.Watch(Form1);
+    witness.Watch(Formvajon);
+    witness.Watch(Form1->TaskTrayMini1);
+    Form1->popSyuryo->Click();
+  });
+
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(shown_before_loop);
+  EXPECT_EQ(log.front(), "freed Formvajon");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[1].rfind("tray delete, components ", 0), 0u);
+  EXPECT_NE(log[1], "tray delete, components 0");
+  EXPECT_EQ(log[2], "freed TaskTrayMini1");
+  EXPECT_EQ(log[3], "freed Form1");
+  EXPECT_EQ(Form1, nullptr);
+
+  TaskTrayMiniFinalize();
+  platform::SetDriveIo(nullptr);
+}
+
+}  // namespace
