@@ -1,0 +1,44 @@
+# Virtual desktop for headless runs and end-to-end tests: Xvfb, a window manager and an
+# XEmbed tray host. Source this file; call desktop_start, then desktop_stop when done.
+# Only the processes started here are stopped, by their ids.
+
+desktop_free_display() {
+  local n=${1:-90}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo ":$n"
+}
+
+# desktop_start [tray]   — exports DISPLAY and DESKTOP_PIDS; with "tray" also starts trayer.
+desktop_start() {
+  DISPLAY=$(desktop_free_display "${DESKTOP_FIRST_DISPLAY:-90}")
+  export DISPLAY
+  DESKTOP_PIDS=()
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  xsetroot -solid '#3a6ea5' >/dev/null 2>&1 || true
+  openbox >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  if [ "${1:-}" = "tray" ]; then
+    trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+      --tint 0xd0d0d0 --SetDockType true --expand true >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+  fi
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/varnok-xdg.XXXXXX)}
+  chmod 700 "$XDG_RUNTIME_DIR"
+  sleep 0.5
+}
+
+desktop_stop() {
+  local pid
+  for pid in "${DESKTOP_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${DESKTOP_PIDS[@]:-}"; do
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  done
+  DESKTOP_PIDS=()
+}
