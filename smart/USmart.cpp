@@ -1,0 +1,121 @@
+#include "smart/USmart.h"
+
+#include <cstddef>
+
+namespace {
+
+using platform::DriveHandle;
+using platform::IDriveIo;
+using platform::SmartInBlock;
+using platform::SmartOutBlock;
+
+constexpr std::size_t kSlotCount = 30;
+constexpr std::size_t kTableOffset = 2;
+constexpr std::size_t kEntrySize = 12;
+static_assert(kTableOffset + kSlotCount * kEntrySize == 362);
+
+// Offsets within one attribute entry.
+constexpr std::size_t kEntryId = 0;
+constexpr std::size_t kEntryFlags = 1;
+constexpr std::size_t kEntryCurrent = 3;
+constexpr std::size_t kEntryWorst = 4;
+constexpr std::size_t kEntryRaw = 5;
+constexpr std::size_t kThresholdEntryValue = 1;
+
+constexpr std::uint16_t LoadLe16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+constexpr void StoreLe32(std::uint8_t* at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// Closes the drive when the queries are done, and on the way out of an exception from them.
+class DeviceCloser {
+ public:
+  DeviceCloser(IDriveIo& io, DriveHandle handle) : io_(io), handle_(handle) {}
+  ~DeviceCloser() { io_.CloseDevice(handle_); }
+  DeviceCloser(const DeviceCloser&) = delete;
+  DeviceCloser& operator=(const DeviceCloser&) = delete;
+
+ private:
+  IDriveIo& io_;
+  DriveHandle handle_;
+};
+
+TSmartSector DataSector(const SmartOutBlock& out) {
+  return TSmartSector(out.data() + platform::kOutDataOffset, platform::kSmartSectorSize);
+}
+
+}  // namespace
+
+std::string PhysicalDrivePath(int drive) {
+  return "\\\\.\\PhysicalDrive" + std::to_string(drive);
+}
+
+SmartInBlock BuildSmartInBlock(int drive, std::uint8_t features) {
+  const auto bits = static_cast<unsigned>(drive);  // two's complement, as the driver sees it
+  SmartInBlock in{};
+  StoreLe32(in.data() + platform::kInBufferSizeOffset, platform::kSmartSectorSize);
+  in[platform::kInFeaturesOffset] = features;
+  in[platform::kInSectorCountOffset] = 1;
+  in[platform::kInSectorNumberOffset] = 1;
+  in[platform::kInCylLowOffset] = platform::kSmartCylLow;
+  in[platform::kInCylHighOffset] = platform::kSmartCylHi;
+  // Master or slave on the legacy IDE channel, by the drive number's parity.
+  in[platform::kInDriveHeadOffset] = static_cast<std::uint8_t>(0xA0 | ((bits & 1u) << 4));
+  in[platform::kInCommandOffset] = platform::kSmartCmd;
+  in[platform::kInDriveNumberOffset] = static_cast<std::uint8_t>(bits & 0xFFu);
+  return in;
+}
+
+void DecodeSmartSectors(TSmartSector values, TSmartSector thresholds, TZibSmartArray& list) {
+  list.clear();
+  // One allocation at most, instead of regrowing a fresh list while it fills.
+  list.reserve(kSlotCount);
+  for (std::size_t k = 0; k < kSlotCount; ++k) {
+    const std::uint8_t* entry = values.data() + kTableOffset + kEntrySize * k;
+    if (entry[kEntryId] == 0) {
+      continue;
+    }
+    TSmartAttribute& attribute = list.emplace_back();
+    attribute.Id = entry[kEntryId];
+    attribute.Flags = LoadLe16(entry + kEntryFlags);
+    attribute.Current = entry[kEntryCurrent];
+    attribute.Worst = entry[kEntryWorst];
+    attribute.Threshold = thresholds[kTableOffset + kEntrySize * k + kThresholdEntryValue];
+    for (std::size_t i = 0; i < attribute.RawData.size(); ++i) {
+      attribute.RawData[i] = entry[kEntryRaw + i];
+    }
+  }
+}
+
+TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, IDriveIo& io) {
+  const std::string path = PhysicalDrivePath(drive);
+  const DriveHandle handle = io.OpenDevice(path);
+  if (handle == DriveHandle::kInvalid) {
+    return TSmartOpen::NotOpened;
+  }
+  // Zeroed answers: a query that delivers nothing then reads as a table of empty slots.
+  SmartOutBlock values{};
+  SmartOutBlock thresholds{};
+  {
+    DeviceCloser closer(io, handle);
+    // Whether a query succeeded is not asked: the zeroed blocks already say "no attributes".
+    io.SmartRcvDriveData(handle, BuildSmartInBlock(drive, platform::kReadAttributes), values);
+    io.SmartRcvDriveData(handle, BuildSmartInBlock(drive, platform::kReadThresholds), thresholds);
+  }
+  // The drive is closed before the list grows, so running out of memory cannot leave it open.
+  DecodeSmartSectors(DataSector(values), DataSector(thresholds), list);
+  return TSmartOpen::Opened;
+}
+
+void ReadSmartAttributes(int drive, TZibSmartArray& list, IDriveIo& io) {
+  QuerySmartAttributes(drive, list, io);
+}
+
+void ReadSmartAttributes(int drive, TZibSmartArray& list) {
+  ReadSmartAttributes(drive, list, platform::DriveIo());
+}
