@@ -57,7 +57,8 @@ enum TAlign { alNone, alClient };
 
 class TMemo : public TWinControl {
  public:
-  using TWinControl::TWinControl;
+  /// An edit control's face is the window colour, not the button face of other controls.
+  explicit TMemo(TComponent* AOwner) : TWinControl(AOwner) { SetColor(clWindow); }
   platform::ControlKind Kind() const override { return platform::ControlKind::Memo; }
   /// The text's lines, UTF-8, without line ends.
   const std::vector<std::string>& Lines() const { return lines_; }
