@@ -19,11 +19,16 @@ inline constexpr std::uint32_t TrayCallbackMessage = WM_USER_BASE + 101;  // 112
 class TMyCallback : public TWinControl {
  public:
   explicit TMyCallback(TComponent* AOwner);
+  ~TMyCallback() override;
   TTaskTrayMini* CurrentTray = nullptr;
   void WMTrayNotify(TMessage& Message);
 
  protected:
   void WndProc(TMessage& Message) override;
+
+ private:
+  // Where the cursor was when it could last be read; stands in when it cannot be.
+  TPoint last_cursor_;
 };
 
 class TTaskTrayMini : public TComponent {

@@ -1,0 +1,274 @@
+#include "TaskTrayMini.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "ClassRegistry.h"
+#include "Forms.h"
+#include "desktop.h"
+
+TTrayIconList* TrayIconList = nullptr;
+TMyCallback* CallbackWindow = nullptr;
+
+namespace {
+
+// The block's fields: the shell's first NOTIFYICONDATA, 32-bit little-endian words.
+constexpr std::size_t kCbSize = 0;
+constexpr std::size_t kHWnd = 4;
+constexpr std::size_t kUId = 8;
+constexpr std::size_t kUFlags = 12;
+constexpr std::size_t kUCallbackMessage = 16;
+constexpr std::size_t kHIcon = 20;
+constexpr std::size_t kSzTip = 24;
+constexpr std::size_t kTipCapacity = 64;  // 63 bytes of text and the terminating zero
+static_assert(kSzTip + kTipCapacity == std::tuple_size_v<platform::NotifyIconBlock>);
+
+constexpr std::uint32_t kBlockSize = 88;
+constexpr std::uint32_t kNifMessageIconTip = 1 | 2 | 4;
+
+constexpr std::uint32_t kWmMouseMove = 512;
+constexpr std::uint32_t kWmLButtonDown = 513;
+constexpr std::uint32_t kWmLButtonUp = 514;
+constexpr std::uint32_t kWmRButtonUp = 517;
+constexpr std::uint32_t kWmMButtonDown = 519;
+constexpr std::uint32_t kWmMButtonUp = 520;
+static_assert(kWmMouseMove == 0x200 && kWmMButtonUp == 0x208);
+
+constexpr void Put32(platform::NotifyIconBlock& block, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    block[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// Set when the process's callback window has been made, and left set when that window is
+// gone: the one window is never made again (see the constructor).
+bool callback_window_made = false;
+
+// Every TMyCallback alive, the ones read from stored descriptions included: a component that
+// goes away must not stay behind as anyone's CurrentTray.
+std::vector<TMyCallback*>& LiveCallbackWindows() {
+  static std::vector<TMyCallback*> windows;
+  return windows;
+}
+
+int NextIconId() {
+  if (TrayIconList->empty())
+    return 1;
+  const std::string& last = TrayIconList->back().first;
+  long long value = 0;
+  std::from_chars(last.data(), last.data() + last.size(), value);
+  return static_cast<int>(value + 1);
+}
+
+void Pump() {
+  if (Application != nullptr)
+    Application->ProcessMessages();
+}
+
+}  // namespace
+
+void TaskTrayMiniInitialize() {
+  RegisterClass("TMyCallback", [](TComponent* owner) { return new TMyCallback(owner); });
+  CallbackWindow = nullptr;
+  callback_window_made = false;
+  delete TrayIconList;
+  TrayIconList = new TTrayIconList();
+}
+
+void TaskTrayMiniFinalize() {
+  // The components in the list belong to their owners; the callback window to its owner.
+  delete TrayIconList;
+  TrayIconList = nullptr;
+  UnRegisterClass("TMyCallback");
+}
+
+// ---- TMyCallback ----
+
+TMyCallback::TMyCallback(TComponent* AOwner) : TWinControl(AOwner) {
+  LiveCallbackWindows().push_back(this);
+}
+
+TMyCallback::~TMyCallback() {
+  auto& live = LiveCallbackWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  // The owner is freeing the process's callback window: forget it, so that nothing hands a
+  // destroyed window's handle to the shell again.
+  if (CallbackWindow == this)
+    CallbackWindow = nullptr;
+}
+
+void TMyCallback::WndProc(TMessage& Message) {
+  if (Message.Msg == TrayCallbackMessage) {
+    WMTrayNotify(Message);
+    return;
+  }
+  TWinControl::WndProc(Message);
+}
+
+void TMyCallback::WMTrayNotify(TMessage& Message) {
+  const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(Message.WParam));
+  const std::string key = std::to_string(id);
+  if (TrayIconList != nullptr) {
+    // A destroyed component left its pair with no component: its id is never found again.
+    auto found = std::find_if(TrayIconList->begin(), TrayIconList->end(), [&](const auto& pair) {
+      return pair.second != nullptr && pair.first == key;
+    });
+    if (found != TrayIconList->end())
+      CurrentTray = found->second;
+  }
+  if (CurrentTray == nullptr)
+    return;
+  TTaskTrayMini* const tray = CurrentTray;
+
+  // An unreadable cursor (a locked desktop, a backend without pointer) leaves the position
+  // where it was last seen, 0,0 before the first reading: a menu opens near the tray rather
+  // than at a made-up point.
+  TPoint cursor = last_cursor_;
+  if (platform::Desktop().GetCursorPos(cursor))
+    last_cursor_ = cursor;
+  const int X = cursor.X;
+  const int Y = cursor.Y;
+
+  // The owner's window comes to the front first, so that what the event or the menu opens
+  // gets the focus, and a menu closes when the user clicks elsewhere.
+  const auto foreground = [tray] {
+    if (auto* owner = dynamic_cast<TWinControl*>(tray->Owner())) {
+      platform::Desktop().SetForegroundWindow(owner->Handle());
+    }
+  };
+  const auto raise = [&](const TMouseEvent& event, TMouseButton button, TShiftState shift) {
+    foreground();
+    event(tray, button, shift, X, Y);
+    Pump();
+  };
+
+  switch (static_cast<std::uint32_t>(Message.LParam)) {
+    case kWmLButtonDown:
+      if (tray->OnMouseDown && tray->EnableMouseDown())
+        raise(tray->OnMouseDown, mbLeft, ssLeft);
+      break;
+    case kWmLButtonUp:
+      if (tray->OnMouseUp && tray->EnableMouseUp())
+        raise(tray->OnMouseUp, mbLeft, ssLeft);
+      break;
+    case kWmRButtonUp:
+      if (TPopupMenu* menu = tray->PopupMenuR()) {
+        foreground();
+        menu->Popup(X, Y);
+        Pump();
+      }
+      break;
+    case kWmMButtonDown:
+      if (tray->OnMMouseDown && tray->EnableMMouseDown()) {
+        raise(tray->OnMMouseDown, mbMiddle, ssMiddle);
+      }
+      break;
+    case kWmMButtonUp:
+      if (tray->OnMMouseUp && tray->EnableMMouseUp())
+        raise(tray->OnMMouseUp, mbMiddle, ssMiddle);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- TTaskTrayMini ----
+
+TTaskTrayMini::TTaskTrayMini(TComponent* AOwner) : TComponent(AOwner) {
+  if (TrayIconList == nullptr)
+    throw Exception("TaskTrayMini: the unit has not been started");
+  enable_mouse_up_ = true;
+  enable_mouse_down_ = true;
+  enable_m_mouse_up_ = true;
+  enable_m_mouse_down_ = true;
+
+  // Only the first component of the process makes the callback window. When that window has
+  // gone with its owner, later components do not make another: the icons added before are
+  // known to the shell by the old window's handle, and a second window would split the
+  // process's icons between two receivers. Such a component can still delete an icon (see
+  // SetIcon) but adds nothing.
+  if (CallbackWindow == nullptr && !callback_window_made) {
+    auto* parent = dynamic_cast<TWinControl*>(AOwner);
+    if (parent == nullptr)
+      throw Exception("TaskTrayMini: the owner must be a window");
+    CallbackWindow = new TMyCallback(AOwner);
+    CallbackWindow->SetParent(parent);
+    callback_window_made = true;
+  }
+
+  icon_id_ = NextIconId();
+  TrayIconList->emplace_back(std::to_string(icon_id_), this);
+
+  Put32(icon_data_, kCbSize, kBlockSize);
+  Put32(icon_data_, kUCallbackMessage, TrayCallbackMessage);
+  Put32(icon_data_, kUId, static_cast<std::uint32_t>(icon_id_));
+}
+
+TTaskTrayMini::~TTaskTrayMini() {
+  // The pair stays, so later ids keep rising past this one, but it no longer names a
+  // component: a late notification for this id finds nothing.
+  if (TrayIconList != nullptr) {
+    for (auto& pair : *TrayIconList) {
+      if (pair.second == this)
+        pair.second = nullptr;
+    }
+  }
+  for (TMyCallback* window : LiveCallbackWindows()) {
+    if (window->CurrentTray == this)
+      window->CurrentTray = nullptr;
+  }
+}
+
+void TTaskTrayMini::SetPopupMenuR(TPopupMenu* Value) {
+  if (Value != popup_menu_r_)
+    popup_menu_r_ = Value;
+  if (popup_menu_r_ != nullptr)
+    popup_menu_r_->FreeNotification(this);
+}
+
+void TTaskTrayMini::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  // A freed menu must never be shown: forget it when it reports its end.
+  if (Operation == TOperation::opRemove && AComponent == popup_menu_r_)
+    popup_menu_r_ = nullptr;
+}
+
+void TTaskTrayMini::SetIcon(std::uint8_t Mode, TIcon* Icon, const std::string& Tip) {
+  Put32(icon_data_, kCbSize, kBlockSize);
+  // Without the callback window the handle field keeps the one last sent (0 if none), which
+  // still names an icon added through the old window.
+  if (CallbackWindow != nullptr) {
+    Put32(icon_data_, kHWnd, static_cast<std::uint32_t>(CallbackWindow->Handle()));
+  }
+  Put32(icon_data_, kUId, static_cast<std::uint32_t>(icon_id_));
+  Put32(icon_data_, kUFlags, kNifMessageIconTip);
+  Put32(icon_data_, kUCallbackMessage, TrayCallbackMessage);
+  Put32(icon_data_, kHIcon, Icon != nullptr ? static_cast<std::uint32_t>(Icon->Handle()) : 0);
+
+  // The tip is a C string of at most 63 bytes: the cut counts bytes, so it may split a
+  // double-byte character. The rest of the field is cleared so the block is the same
+  // whatever tips came before.
+  const std::size_t length = std::min(std::min(Tip.find('\0'), Tip.size()), kTipCapacity - 1);
+  std::fill(icon_data_.begin() + kSzTip, icon_data_.end(), std::uint8_t{0});
+  std::memcpy(icon_data_.data() + kSzTip, Tip.data(), length);
+
+  std::uint32_t message = 0;
+  switch (Mode) {
+    case 0:
+      message = platform::kNimAdd;
+      break;
+    case 1:
+      message = platform::kNimModify;
+      break;
+    case 2:
+      message = platform::kNimDelete;
+      break;
+    default:
+      return;
+  }
+  // An icon added or changed now would name a window that no longer exists.
+  if (CallbackWindow == nullptr && message != platform::kNimDelete)
+    return;
+  platform::ShellNotify().Shell_NotifyIconA(message, icon_data_);
+}
