@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,30 @@ TEST(ImageDecode, DamagedBitmapsAreRejected) {
     Bytes b = kBmp4;
     c.apply(b);
     EXPECT_EQ(DecodeBmp(b), std::nullopt) << c.name;
+  }
+}
+
+// Any byte may be damaged: a decoder that checks its offsets either rejects the bytes or gives
+// a picture whose size matches its pixels. Under the sanitizers this also checks that no
+// read leaves the buffer. Seeded, so a failure repeats.
+TEST(ImageDecode, RandomDamageNeverBreaksTheDecoder) {
+  std::mt19937 random(194);
+  const auto consistent = [](const std::optional<ArgbImage>& image) {
+    return !image || (image->width >= 1 && image->width <= platform::kMaxImageSide &&
+                      image->height >= 1 && image->height <= platform::kMaxImageSide &&
+                      image->pixels.size() == static_cast<std::size_t>(image->width) *
+                                                  static_cast<std::size_t>(image->height));
+  };
+  for (const Bytes* golden : {&kIco4, &kIcoTwo, &kBmp24, &kBmp4, &kBmp8}) {
+    for (int round = 0; round < 2000; ++round) {
+      Bytes b = *golden;
+      const int flips = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < flips; ++i) {
+        b[random() % b.size()] = static_cast<std::uint8_t>(random());
+      }
+      ASSERT_TRUE(consistent(DecodeIco(b, 2))) << "round " << round;
+      ASSERT_TRUE(consistent(DecodeBmp(b))) << "round " << round;
+    }
   }
 }
 
