@@ -134,6 +134,11 @@ void DrawGaugeLayout(TCanvas& canvas, const gauge::GaugeLayout& layout, const TF
   };
   auto text = [&canvas, &font](const gauge::GaugeText& t) {
     canvas.Font = font;
+    if (t.backdrop) {
+      canvas.Brush = {*t.backdrop, TBrushStyle::bsSolid};
+      const TRect ink = t.InkBox();
+      canvas.FillRect({ink.Left, ink.Top - 1, ink.Right, ink.Bottom + 1});
+    }
     canvas.Font.Color = t.color;
     canvas.TextAt(t.at.X, t.at.Y, t.text);
   };
@@ -158,10 +163,10 @@ void DrawGaugeLayout(TCanvas& canvas, const gauge::GaugeLayout& layout, const TF
     text(label);
   if (layout.caption)
     text(*layout.caption);
-  if (layout.value)
-    text(*layout.value);
   if (layout.needle)
     line(*layout.needle);
+  if (layout.value)
+    text(*layout.value);
   if (layout.knob) {
     canvas.Pen = {layout.knob->outline, 1};
     canvas.Brush = {layout.knob->fill, TBrushStyle::bsSolid};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace gauge {
 namespace {
@@ -16,6 +15,9 @@ constexpr int kMaxTicks = 1000;
 constexpr double kBandStepDeg = 3.0;
 // The size at which KnobSize is taken literally (pixels of the control's shorter side).
 constexpr double kKnobReferenceSide = 80.0;
+// A tick within this sine of level (about 20 degrees) counts as level for its label's place.
+constexpr double kLevelTick = 0.34;
+constexpr int kInkInsetDivisor = 6;
 
 double Rad(double deg) {
   return deg * kPi / 180.0;
@@ -33,9 +35,16 @@ TPoint Pt(double x, double y) {
   return {Px(x), Px(y)};
 }
 
-TSize Measured(const TextMeasure& measure, const std::string& text) {
-  TSize size = measure ? measure(text) : TSize{};
-  return {std::max(size.cx, 0), std::max(size.cy, 0)};
+GaugeText MeasuredText(const TextMeasure& measure, std::string text, TColor color) {
+  GaugeText t;
+  const TSize size = measure ? measure(text) : TSize{};
+  t.text = std::move(text);
+  t.size = {std::max(size.cx, 0), std::max(size.cy, 0)};
+  // A text's box is a font's full cell; digits sit between its leading and its descent, which
+  // together take about a third of the cell in the fonts the backends use.
+  t.ink_inset = t.size.cy / kInkInsetDivisor;
+  t.color = color;
+  return t;
 }
 
 bool Overlap(const TRect& a, const TRect& b) {
@@ -85,12 +94,12 @@ std::vector<GaugeText> DropCrowdedLabels(std::vector<GaugeText> all) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const bool last = i + 1 == all.size() && i > 0;
     if (last) {
-      while (kept.size() > 1 && Overlap(kept.back().Box(), all[i].Box()))
+      while (kept.size() > 1 && Overlap(kept.back().InkBox(), all[i].InkBox()))
         kept.pop_back();
-      if (kept.size() == 1 && Overlap(kept.back().Box(), all[i].Box()))
+      if (kept.size() == 1 && Overlap(kept.back().InkBox(), all[i].InkBox()))
         continue;
       kept.push_back(std::move(all[i]));
-    } else if (kept.empty() || !Overlap(kept.back().Box(), all[i].Box())) {
+    } else if (kept.empty() || !Overlap(kept.back().InkBox(), all[i].InkBox())) {
       kept.push_back(std::move(all[i]));
     }
   }
@@ -154,7 +163,12 @@ std::string FormatGaugeNumber(double v, int precision, int digits) {
   double rounded = v;
   std::from_chars(buf, sci.ptr, rounded);
   const char* e = std::find(buf, sci.ptr, 'e');
-  const int exponent = e != sci.ptr ? std::atoi(e + 1) : 0;
+  int exponent = 0;
+  if (e != sci.ptr) {
+    const char* digits_from = e + 1;
+    if (digits_from != sci.ptr && *digits_from == '+') ++digits_from;
+    std::from_chars(digits_from, sci.ptr, exponent);
+  }
   std::string out;
   if (exponent >= precision) {
     out.assign(buf, sci.ptr);
@@ -187,20 +201,17 @@ GaugeLayout ComputeGaugeLayout(const GaugeSettings& s, int width, int height, do
 
   const double v = LimitToScale(s, value);
 
-  // Texts first: the labels at the ends of a half-circle scale decide how much room the hub
-  // needs below it.
   const int tick_count = std::clamp(s.TickCount, 0, kMaxTicks);
   auto tick_fraction = [&](int i) { return tick_count > 1 ? double(i) / (tick_count - 1) : 0.0; };
   std::vector<GaugeText> labels;
   int label_height = 0;
   if (s.ShowTicksScale) {
     for (int i = 0; i < tick_count; ++i) {
-      GaugeText t;
-      t.text = FormatGaugeNumber(ScaleValue(s, tick_fraction(i)), s.TickPrecision, s.TickDigits);
-      t.size = Measured(measure, t.text);
-      t.color = s.TickColor;
-      label_height = std::max(label_height, t.size.cy);
-      labels.push_back(std::move(t));
+      labels.push_back(MeasuredText(
+          measure,
+          FormatGaugeNumber(ScaleValue(s, tick_fraction(i)), s.TickPrecision, s.TickDigits),
+          s.TickColor));
+      label_height = std::max(label_height, labels.back().size.cy);
     }
   }
 
@@ -216,19 +227,21 @@ GaugeLayout ComputeGaugeLayout(const GaugeSettings& s, int width, int height, do
 
   const double knob_scale = std::min(width, height) / kKnobReferenceSide;
   const int knob_size = std::clamp(s.KnobSize, 0, 1000);
-  const int knob_d = knob_size > 0 ? std::max(2, Px(knob_size * knob_scale)) : 0;
-  const double knob_r = knob_d / 2.0;
-
   const double avail = bottom - top;
-  const double under_hub = std::max(knob_r, label_height / 2.0);
-  const double ry = std::min(avail / (1.0 + below), avail - under_hub);
+  // A hub wider than a third of the height would leave no dial to speak of.
+  const int knob_d =
+      knob_size > 0 ? std::clamp(Px(knob_size * knob_scale), 2, std::max(2, Px(avail / 3))) : 0;
+  const double knob_r = knob_d / 2.0;
+  // Room below the hub for the hub itself; the end labels of a flat scale sit above their
+  // ticks (see below), so they need none.
+  const double ry = std::min(avail / (1.0 + below), avail - knob_r);
   const double rx = (width / 2.0 - margin) / side;
   if (rx < 8.0 || ry < 8.0)
     return out;
 
   const Dial d{width / 2.0, top + ry, rx, ry, half, range};
   const double band = std::max(2, Px(std::min(rx, ry) * 0.1));
-  const double tick = std::max(2, Px(std::min(rx, ry) * 0.08));
+  const double tick = std::max(2, Px(std::min(rx, ry) * 0.1));
   out.dial = GaugeDial{d.cx, d.cy, rx, ry, band, tick};
 
   if (s.ShowZones) {
@@ -276,25 +289,32 @@ GaugeLayout ComputeGaugeLayout(const GaugeSettings& s, int width, int height, do
       ux = 0.0;
       uy = -1.0;
     }
+    // Placed by their ink, so that the empty rows of the font's cell cost no room.
     const double w = t.size.cx;
-    const double h = t.size.cy;
+    const double h = t.size.cy - 2.0 * t.ink_inset;
     const double reach = w / 2.0 * std::abs(ux) + h / 2.0 * std::abs(uy);
     double left = px - ux * reach - w / 2.0;
     double upper = py - uy * reach - h / 2.0;
-    // The labels at the ends of a flat scale would hang below the frame on a short control.
-    if (w <= bottom - top)
+    // Beside a level tick a number reads as signed ("-0", "100-") and the needle, pointing
+    // there, strikes it out: such labels sit just above their tick instead, inside its end.
+    if (std::abs(uy) < kLevelTick) {
+      const TPoint inner = d.At(a, band + tick);
+      upper = inner.Y - 1.0 - h;
+      left = ux < 0 ? inner.X + 1.0 : inner.X - w;
+    }
+    // Near a corner of a small control a label could poke out of the frame; it moves in.
+    if (w <= width - 2 * margin) {
       left = std::clamp(left, margin, width - margin - w);
-    if (h <= bottom - top)
+    }
+    if (h <= bottom - top) {
       upper = std::clamp(upper, top, bottom - h);
-    t.at = Pt(left, upper);
+    }
+    t.at = Pt(left, upper - t.ink_inset);
   }
   out.labels = DropCrowdedLabels(std::move(labels));
 
   if (!s.Caption.empty()) {
-    GaugeText c;
-    c.text = s.Caption;
-    c.size = Measured(measure, c.text);
-    c.color = s.FontColor;
+    GaugeText c = MeasuredText(measure, s.Caption, s.FontColor);
     // Halfway up the dial's face, where units are printed on a real meter.
     const double face = ry - band - tick - label_height;
     c.at = Pt(d.cx - c.size.cx / 2.0, d.cy - face / 2.0 - c.size.cy / 2.0);
@@ -302,10 +322,11 @@ GaugeLayout ComputeGaugeLayout(const GaugeSettings& s, int width, int height, do
   }
 
   if (s.ShowValue) {
-    GaugeText t;
-    t.text = FormatGaugeNumber(v, s.ValuePrecision, s.ValueDigits);
-    t.size = Measured(measure, t.text);
-    t.color = s.FontColor;
+    GaugeText t =
+        MeasuredText(measure, FormatGaugeNumber(v, s.ValuePrecision, s.ValueDigits), s.FontColor);
+    // Placed near the hub, the number lies across the needle's path; it is drawn over the
+    // needle on a patch of background so that it reads as a readout, never struck through.
+    t.backdrop = s.Color;
     const int adj = std::clamp(s.ValueVertAdj, -100000, 100000);
     t.at = {Px(d.cx - t.size.cx / 2.0), Px(d.cy + knob_r) + adj};
     out.value = std::move(t);

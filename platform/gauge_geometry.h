@@ -82,7 +82,16 @@ struct GaugeText {
   TPoint at;
   TSize size;
   TColor color = clBlack;
+  /// Rows at the top and the bottom of the box that digits leave empty (the font's leading and
+  /// descent): neighbouring texts may overlap there without touching each other's glyphs.
+  int ink_inset = 0;
+  /// When set, the ink box, one pixel taller each way, is filled with this colour first,
+  /// hiding what lies beneath.
+  std::optional<TColor> backdrop;
   TRect Box() const { return {at.X, at.Y, at.X + size.cx, at.Y + size.cy}; }
+  TRect InkBox() const {
+    return {at.X, at.Y + ink_inset, at.X + size.cx, at.Y + size.cy - ink_inset};
+  }
 };
 
 struct GaugeDisc {
@@ -107,7 +116,7 @@ struct GaugeDial {
   double tick = 0.0;
 };
 
-/// Shapes in drawing order: background, frame, band, ticks, labels, caption, value, needle, hub.
+/// Shapes in drawing order: background, frame, band, ticks, labels, caption, needle, value, hub.
 struct GaugeLayout {
   GaugeFill background;
   /// Sunken frame: top and left edges in the shadow colour, bottom and right in the highlight.

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "Forms.h"
 #include "qt_peers.h"
@@ -34,12 +35,21 @@ Qt::WindowFlags FlagsFor(const TForm& form) {
   return f;
 }
 
+QMargins FrameOf(const QWidget& w) {
+  const QRect inner = w.geometry();
+  const QRect outer = w.frameGeometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
 class FormWidget final : public QWidget, public Linked {
  public:
   explicit FormWidget(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
     setAutoFillBackground(true);
   }
   TForm* form() const { return dynamic_cast<TForm*>(linked); }
+  /// Called whenever the window manager may have told the frame's size.
+  std::function<void()> on_geometry;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -53,10 +63,19 @@ class FormWidget final : public QWidget, public Linked {
   }
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
+    if (on_geometry)
+      on_geometry();
     Report();
+  }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    if (on_geometry)
+      on_geometry();
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    if (on_geometry)
+      on_geometry();
     TForm* f = form();
     if (f != nullptr && f->BorderStyle() == bsSizeable)
       Report();
@@ -114,6 +133,22 @@ class FormPeer final : public QtPeer {
   FormPeer(const std::shared_ptr<Registry>& registry, TForm& form, FormWidget* widget)
       : QtPeer(registry, form, widget, true), form_(form), widget_(widget) {
     widget_->linked = &form;
+    widget_->on_geometry = [this] { Framed(); };
+  }
+
+  // The first framing tells the frame's size: remember it for the forms shown later, and
+  // centre again a form that was centred before any frame size was known.
+  void Framed() {
+    if (!widget_->isVisible())
+      return;
+    const QMargins m = FrameOf(*widget_);
+    if (m.isNull())
+      return;
+    registry()->SetFrameMargins(m);
+    if (centred_blind_) {
+      centred_blind_ = false;
+      CentreOnScreen();
+    }
   }
 
   bool CentringPending() const { return form_.Position() == poScreenCenter && !form_.Positioned(); }
@@ -146,6 +181,8 @@ class FormPeer final : public QtPeer {
   void Show() {
     CreateChildPeers(form_);
     if (CentringPending()) {
+      centre_screen_ = CentringScreen();
+      centred_blind_ = FrameMargins().isNull();
       CentreOnScreen();
       form_.MarkPositioned();
     }
@@ -202,11 +239,14 @@ class FormPeer final : public QtPeer {
   }
 
   // Centred on the screen of the program's active window (else the primary screen), never
-  // left of or above that screen's corner. The frame is not known before the window manager
-  // has framed the window once, so another framed window of the program lends its margins.
-  void CentreOnScreen() {
+  // left of or above that screen's corner.
+  static QScreen* CentringScreen() {
     QWidget* active = QApplication::activeWindow();
-    QScreen* screen = active != nullptr ? active->screen() : QGuiApplication::primaryScreen();
+    return active != nullptr ? active->screen() : QGuiApplication::primaryScreen();
+  }
+
+  void CentreOnScreen() {
+    QScreen* screen = centre_screen_ != nullptr ? centre_screen_.data() : CentringScreen();
     if (screen == nullptr)
       return;
     const QMargins frame = FrameMargins();
@@ -219,29 +259,23 @@ class FormPeer final : public QtPeer {
     form_.NativeBoundsChanged(left, top, form_.ClientWidth(), form_.ClientHeight());
   }
 
+  // The frame is not known before the window manager has framed the window once: its own
+  // frame, another framed form's, or the last one seen stand in.
   QMargins FrameMargins() const {
-    std::vector<QWidget*> candidates;
-    for (const auto& [handle, w] : registry()->Forms())
-      candidates.push_back(w);
-    // Its own frame, once it has been framed, is the best guess.
-    std::stable_partition(candidates.begin(), candidates.end(),
-                          [this](QWidget* w) { return w == widget_; });
-    for (QWidget* w : candidates) {
-      if (!w->isVisible() && w != widget_)
-        continue;
-      const QRect inner = w->geometry();
-      const QRect outer = w->frameGeometry();
-      const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
-                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
-      if (!m.isNull())
-        return m;
+    if (widget_->isVisible() && !FrameOf(*widget_).isNull())
+      return FrameOf(*widget_);
+    for (const auto& [handle, w] : registry()->Forms()) {
+      if (w != widget_ && w->isVisible() && !FrameOf(*w).isNull())
+        return FrameOf(*w);
     }
-    return {};
+    return registry()->FrameMargins();
   }
 
   TForm& form_;
   FormWidget* widget_;
   bool shown_once_ = false;
+  bool centred_blind_ = false;
+  QPointer<QScreen> centre_screen_;
 };
 
 }  // namespace

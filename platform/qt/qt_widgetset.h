@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -55,6 +56,11 @@ class Registry {
   bool SkipsTaskbar(NativeHandle form_handle) const;
   bool ApplicationIsToolWindow() const { return app_tool_window_; }
 
+  /// The frame the window manager last put around a form; null until one has been framed.
+  /// Forms share one frame style, so it sizes forms that are about to be shown.
+  QMargins FrameMargins() const { return frame_margins_; }
+  void SetFrameMargins(const QMargins& m) { frame_margins_ = m; }
+
  private:
   std::map<NativeHandle, Window> windows_;
   std::map<NativeHandle, QIcon> icons_;
@@ -62,6 +68,7 @@ class Registry {
   std::uint32_t next_ = 1;
   NativeHandle app_handle_ = 0;
   bool app_tool_window_ = false;
+  QMargins frame_margins_;
 };
 
 class QtWidgetSet final : public IWidgetSet {
