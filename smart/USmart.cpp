@@ -1,6 +1,7 @@
 #include "smart/USmart.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -72,23 +73,30 @@ SmartInBlock BuildSmartInBlock(int drive, std::uint8_t features) {
 }
 
 void DecodeSmartSectors(TSmartSector values, TSmartSector thresholds, TZibSmartArray& list) {
-  list.clear();
-  // One allocation at most, instead of regrowing a fresh list while it fills.
-  list.reserve(kSlotCount);
+  const std::uint8_t* const value_table = values.data() + kTableOffset;
+  const std::uint8_t* const threshold_table = thresholds.data() + kTableOffset;
+  std::size_t occupied = 0;
   for (std::size_t k = 0; k < kSlotCount; ++k) {
-    const std::uint8_t* entry = values.data() + kTableOffset + kEntrySize * k;
+    occupied += value_table[kEntrySize * k + kEntryId] != 0 ? 1 : 0;
+  }
+  // Emptied, then grown once to its final length: a fresh list costs one allocation, a reused
+  // one none, and filling needs no capacity checks.
+  list.clear();
+  list.resize(occupied);
+  TSmartAttribute* attribute = list.data();
+  for (std::size_t k = 0; k < kSlotCount; ++k) {
+    const std::uint8_t* entry = value_table + kEntrySize * k;
     if (entry[kEntryId] == 0) {
       continue;
     }
-    TSmartAttribute& attribute = list.emplace_back();
-    attribute.Id = entry[kEntryId];
-    attribute.Flags = LoadLe16(entry + kEntryFlags);
-    attribute.Current = entry[kEntryCurrent];
-    attribute.Worst = entry[kEntryWorst];
-    attribute.Threshold = thresholds[kTableOffset + kEntrySize * k + kThresholdEntryValue];
-    for (std::size_t i = 0; i < attribute.RawData.size(); ++i) {
-      attribute.RawData[i] = entry[kEntryRaw + i];
-    }
+    attribute->Id = entry[kEntryId];
+    attribute->Flags = LoadLe16(entry + kEntryFlags);
+    attribute->Current = entry[kEntryCurrent];
+    attribute->Worst = entry[kEntryWorst];
+    attribute->Threshold = threshold_table[kEntrySize * k + kThresholdEntryValue];
+    // A fixed-size copy the compiler turns into two moves rather than a library call.
+    std::memcpy(attribute->RawData.data(), entry + kEntryRaw, sizeof attribute->RawData);
+    ++attribute;
   }
 }
 

@@ -82,6 +82,10 @@ struct DecodeCase {
   std::vector<TSmartAttribute> expected;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DecodeSmartSectorsTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeSmartSectorsTest, ListsOccupiedSlotsInOrder) {

@@ -98,6 +98,10 @@ struct SenseCase {
   bool succeeded;
 };
 
+void PrintTo(const SenseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SgCommandSucceededTest : public testing::TestWithParam<SenseCase> {};
 
 TEST_P(SgCommandSucceededTest, JudgesByStatusAndSense) {
