@@ -13,6 +13,7 @@
 
 #include "Forms.h"
 #include "qt_peers.h"
+#include "qt_x11.h"
 
 namespace platform::qt {
 namespace {
@@ -174,8 +175,12 @@ class FormPeer final : public QtPeer {
     Qt::WindowFlags f = widget_->windowFlags();
     f.setFlag(Qt::WindowStaysOnTopHint, on);
     widget_->overrideWindowFlags(f);
-    if (QWindow* window = widget_->windowHandle())
+    if (QWindow* window = widget_->windowHandle()) {
       window->setFlag(Qt::WindowStaysOnTopHint, on);
+      // Qt has just written its own frame hints again.
+      if (form_.BorderStyle() != bsSizeable)
+        x11::DropResizeFunction(*widget_);
+    }
   }
 
   void Show() {
@@ -186,7 +191,8 @@ class FormPeer final : public QtPeer {
       CentreOnScreen();
       form_.MarkPositioned();
     }
-    PrepareTopLevel(*registry(), *widget_, Handle());
+    PrepareTopLevel(*registry(), *widget_, Handle(),
+                    form_.BorderStyle() == bsSizeable ? FrameKind::Sizeable : FrameKind::Fixed);
     widget_->show();
     if (!shown_once_) {
       shown_once_ = true;

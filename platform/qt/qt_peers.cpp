@@ -513,12 +513,15 @@ void ApplyColors(QWidget& widget, const TControl& control) {
   widget.setPalette(pal);
 }
 
-void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle handle) {
+void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle handle,
+                     FrameKind frame) {
   if (window.isVisible() || !x11::Available())
     return;
   const bool skip =
       handle != 0 ? registry.SkipsTaskbar(handle) : registry.ApplicationIsToolWindow();
   x11::PrepareUnmapped(window, skip, window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  if (frame == FrameKind::Fixed)
+    x11::DropResizeFunction(window);
 }
 
 std::unique_ptr<INativeControl> CreatePeer(const std::shared_ptr<Registry>& registry,

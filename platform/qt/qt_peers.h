@@ -59,9 +59,13 @@ std::unique_ptr<INativeControl> CreatePeer(const std::shared_ptr<Registry>& regi
 std::unique_ptr<QtPeer> CreateFormPeer(const std::shared_ptr<Registry>& registry,
                                        TWinControl& control);
 
+enum class FrameKind { Fixed, Sizeable };
+
 /// Gives a top-level window of the program the window-manager state it must have before it
-/// is mapped: off the task bar and pager while the tool-window style asks so.
-void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle handle);
+/// is mapped: off the task bar and pager while the tool-window style asks so, and for a fixed
+/// frame no resize or maximise function.
+void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle handle,
+                     FrameKind frame);
 
 /// Palette colours of a control: background from Color, text from Font.Color.
 void ApplyColors(QWidget& widget, const TControl& control);

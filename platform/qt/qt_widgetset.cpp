@@ -156,22 +156,23 @@ struct FreeComponent {
 
 }  // namespace
 
-QApplication& EnsureApplication() {
-  static std::unique_ptr<QApplication> owned;
+QApplication& EnsureApplication(bool* made) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (made != nullptr)
+    *made = app == nullptr;
   if (app == nullptr) {
     if (QCoreApplication::instance() != nullptr)
       throw Exception("A Qt application object of another kind exists already");
-    // The program reads no arguments: Qt sees the program's name alone.
+    // The program reads no arguments: Qt sees the program's name alone. QApplication keeps
+    // referring to argc/argv, so they live as long as the process.
     static std::string name = ProgramName();
     static int argc = 1;
     static char* argv[] = {name.data(), nullptr};
-    owned = std::make_unique<QApplication>(argc, argv);
-    app = owned.get();
+    app = new QApplication(argc, argv);
   }
-  static bool configured = false;
-  if (!configured) {
-    configured = true;
+  const char* const configured = "varnokConfigured";
+  if (!app->property(configured).toBool()) {
+    app->setProperty(configured, true);
     // The hidden monitor window and the tray keep running with no window shown.
     QApplication::setQuitOnLastWindowClosed(false);
     SubstituteFonts();
@@ -258,10 +259,19 @@ bool Registry::SkipsTaskbar(NativeHandle form_handle) const {
 // ---- QtWidgetSet ----------------------------------------------------------------------------
 
 QtWidgetSet::QtWidgetSet() : registry_(std::make_shared<Registry>()) {
-  EnsureApplication();
+  bool made = false;
+  QApplication& app = EnsureApplication(&made);
+  if (made)
+    owned_app_.reset(&app);
 }
 
-QtWidgetSet::~QtWidgetSet() = default;
+QtWidgetSet::~QtWidgetSet() {
+  if (owned_app_ != nullptr) {
+    // Widgets handed to the event loop for deletion go while Qt is still whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    owned_app_.reset();
+  }
+}
 
 QtWidgetSet* QtWidgetSet::From(IWidgetSet& widget_set) {
   return dynamic_cast<QtWidgetSet*>(&widget_set);
@@ -353,7 +363,7 @@ void QtWidgetSet::BringToFront(TForm& form) {
 void QtWidgetSet::ShowErrorBox(const std::string& caption, const std::string& text) {
   QMessageBox box(QMessageBox::Critical, Text(caption), Text(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
-  PrepareTopLevel(*registry_, box, 0);
+  PrepareTopLevel(*registry_, box, 0, FrameKind::Sizeable);
   box.exec();
 }
 

@@ -19,10 +19,11 @@ class QEventLoop;
 
 namespace platform::qt {
 
-/// The process's QApplication, created on first use with the program's name as its only
-/// argument (the program reads no arguments) and kept until the process ends, so that
-/// several widget sets (one after the other, as in tests) and RenderToImage share it.
-QApplication& EnsureApplication();
+/// The process's QApplication: the existing one, else one made now with the program's name as
+/// its only argument (the program reads no arguments). `made` tells whether it was made by
+/// this call; the caller that made it may own it. One made for RenderToImage alone is kept
+/// for the rest of the process (Qt must not be torn down by static destructors).
+QApplication& EnsureApplication(bool* made = nullptr);
 
 /// Handles of windows and icons, shared by the widget set and every peer it made, so that a
 /// peer or icon that outlives the widget set can still unregister itself safely.
@@ -111,6 +112,7 @@ class QtWidgetSet final : public IWidgetSet {
   const std::shared_ptr<Registry>& registry() const { return registry_; }
 
  private:
+  std::unique_ptr<QApplication> owned_app_;  // destroyed with the widget set, inside main()
   std::shared_ptr<Registry> registry_;
   std::string title_;
   std::vector<QPointer<QEventLoop>> loops_;

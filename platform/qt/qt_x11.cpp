@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -22,6 +24,21 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 constexpr std::uint32_t kNetWmStateRemove = 0;
 constexpr std::uint32_t kNetWmStateAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
+
+// Motif window-manager hints.
+constexpr std::uint32_t kMwmHintsFunctions = 1u << 0;
+constexpr std::uint32_t kMwmHintsDecorations = 1u << 1;
+constexpr std::uint32_t kMwmFuncAll = 1u << 0;
+constexpr std::uint32_t kMwmFuncResize = 1u << 1;
+constexpr std::uint32_t kMwmFuncMove = 1u << 2;
+constexpr std::uint32_t kMwmFuncMaximize = 1u << 4;
+constexpr std::uint32_t kMwmFuncClose = 1u << 5;
+constexpr std::uint32_t kMwmDecorAll = 1u << 0;
+constexpr std::uint32_t kMwmDecorBorder = 1u << 1;
+constexpr std::uint32_t kMwmDecorResizeHandle = 1u << 2;
+constexpr std::uint32_t kMwmDecorTitle = 1u << 3;
+constexpr std::uint32_t kMwmDecorMenu = 1u << 4;
+constexpr std::uint32_t kMwmDecorMaximize = 1u << 6;
 
 xcb_connection_t* Connection() {
   auto* app = qGuiApp;
@@ -111,6 +128,37 @@ void PrepareUnmapped(QWidget& window, bool skip_taskbar, bool stays_on_top) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(atoms.size()), atoms.data());
   }
+  xcb_flush(c);
+}
+
+void DropResizeFunction(QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || !window.isWindow())
+    return;
+  const xcb_window_t w = NativeWindow(window);
+  const xcb_atom_t hints_atom = Atom(c, "_MOTIF_WM_HINTS");
+  if (w == XCB_WINDOW_NONE || hints_atom == XCB_ATOM_NONE)
+    return;
+  // flags, functions, decorations, input mode, status: the layout window managers read.
+  std::array<std::uint32_t, 5> hints{};
+  auto cookie = xcb_get_property(c, 0, w, hints_atom, hints_atom, 0, 5);
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+  if (reply && reply->format == 32 && reply->value_len == 5) {
+    std::memcpy(hints.data(), xcb_get_property_value(reply.get()), sizeof hints);
+  } else {
+    hints = {kMwmHintsFunctions | kMwmHintsDecorations, kMwmFuncMove | kMwmFuncClose,
+             kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu, 0, 0};
+  }
+  // With the "all" bit set the other bits list what is taken away, else what is offered.
+  auto drop = [](std::uint32_t& set, std::uint32_t all, std::uint32_t bits) {
+    set = (set & all) != 0 ? (set | bits) : (set & ~bits);
+  };
+  if ((hints[0] & kMwmHintsFunctions) != 0)
+    drop(hints[1], kMwmFuncAll, kMwmFuncResize | kMwmFuncMaximize);
+  if ((hints[0] & kMwmHintsDecorations) != 0)
+    drop(hints[2], kMwmDecorAll, kMwmDecorResizeHandle | kMwmDecorMaximize);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, hints_atom, hints_atom, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
   xcb_flush(c);
 }
 

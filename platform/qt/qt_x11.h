@@ -18,6 +18,11 @@ bool Available();
 /// (Qt only ever adds its own states to the property it finds). Creates the native window.
 void PrepareUnmapped(QWidget& window, bool skip_taskbar, bool stays_on_top);
 
+/// Takes resizing (and with it maximising) out of the window's _MOTIF_WM_HINTS: size hints
+/// alone pin the size, but some window managers still offer a maximise box for them. Qt
+/// rewrites the hints whenever the window's flags change, so call it again after that.
+void DropResizeFunction(QWidget& window);
+
 /// For a mapped top-level window: asks the window manager to add or remove
 /// _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
 void RequestSkipTaskbar(QWidget& window, bool skip);
