@@ -1,0 +1,274 @@
+#include "inifile_.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "Forms.h"
+#include "SysUtils.h"
+#include "TaskTrayMini.h"
+#include "Unit1.h"
+#include "fakes.h"
+#include "recording_profile.h"
+
+namespace {
+
+using settings_test::ProfileOverride;
+using settings_test::RecordingProfile;
+using testing::ElementsAre;
+
+class SettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TaskTrayMiniInitialize();
+    StayOnTop = false;
+    Form1 = new TForm1(&app);
+    Form1->SetBounds(200, 300, 100, 65);  // anywhere but the defaults
+  }
+  void TearDown() override {
+    TComponent::FreeAndNil(Form1);
+    TaskTrayMiniFinalize();
+    StayOnTop = false;
+  }
+
+  void Store(const char* section, const char* key, const char* value) {
+    profile.values[{section, key}] = value;
+  }
+
+  fakes::FakePlatform fake_platform;
+  TApplication app;
+  RecordingProfile profile;
+  ProfileOverride use{profile};
+  const std::string path = ChangeFileExt(ParamStr(0), ".ini");
+};
+
+TEST_F(SettingsTest, TheFileSitsBesideTheExecutable) {
+  const std::filesystem::path file(path);
+  EXPECT_EQ(file.parent_path(), std::filesystem::path(ParamStr(0)).parent_path());
+  EXPECT_EQ(file.filename().string(), "settings_inifile_tests.ini");
+}
+
+TEST_F(SettingsTest, LoadWithoutFileAppliesTheDefaults) {
+  LoadSettings();
+  EXPECT_THAT(profile.calls, ElementsAre(RecordingProfile::Read("mainform", "top", path),
+                                         RecordingProfile::Read("mainform", "left", path),
+                                         RecordingProfile::Read("formmein", "stay", path)));
+  EXPECT_EQ(Form1->Top(), 0);
+  EXPECT_EQ(Form1->Left(), 0);
+  EXPECT_FALSE(Form1->CheckBox1->Checked());
+  EXPECT_EQ(Form1->FormStyle(), fsNormal);
+  EXPECT_FALSE(StayOnTop);
+}
+
+TEST_F(SettingsTest, LoadAppliesStoredValuesUnchecked) {
+  Store("mainform", "top", "-800");
+  Store("mainform", "left", "0x20");
+  Store("formmein", "stay", "1");
+  LoadSettings();
+  EXPECT_EQ(Form1->Top(), -800);
+  EXPECT_EQ(Form1->Left(), 32);
+  EXPECT_TRUE(Form1->CheckBox1->Checked());
+  EXPECT_EQ(Form1->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(StayOnTop);
+  EXPECT_EQ(Form1->Width(), 100);
+  EXPECT_EQ(Form1->Height(), 65);
+}
+
+TEST_F(SettingsTest, UnconvertiblePositionsFallBackToZero) {
+  Store("mainform", "top", "150px");
+  Store("mainform", "left", "2147483648");
+  LoadSettings();
+  EXPECT_EQ(Form1->Top(), 0);
+  EXPECT_EQ(Form1->Left(), 0);
+}
+
+struct StayCase {
+  const char* stored;
+  bool on_top;
+};
+
+class StayTest : public SettingsTest, public testing::WithParamInterface<StayCase> {};
+
+TEST_P(StayTest, AnyIntegerButZeroIsOn) {
+  Store("formmein", "stay", GetParam().stored);
+  LoadSettings();
+  EXPECT_EQ(StayOnTop, GetParam().on_top);
+  EXPECT_EQ(Form1->CheckBox1->Checked(), GetParam().on_top);
+  EXPECT_EQ(Form1->FormStyle(), GetParam().on_top ? fsStayOnTop : fsNormal);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Values, StayTest, testing::Values(
+    StayCase{"1", true}, StayCase{"2", true}, StayCase{"-1", true}, StayCase{"0x10", true},
+    StayCase{"0", false}, StayCase{"", false}, StayCase{"yes", false}, StayCase{"true", false}));
+// clang-format on
+
+TEST_F(SettingsTest, StoredOffClearsAChoiceThatWasOn) {
+  Form1->CheckBox1->SetChecked(true);
+  ASSERT_TRUE(StayOnTop);
+  ASSERT_EQ(Form1->FormStyle(), fsStayOnTop);
+  Store("formmein", "stay", "0");
+  LoadSettings();
+  EXPECT_FALSE(StayOnTop);
+  EXPECT_FALSE(Form1->CheckBox1->Checked());
+  EXPECT_EQ(Form1->FormStyle(), fsNormal);
+}
+
+// What the box's click handler sees tells the order: all three reads and the position first,
+// then the box, then the window's style.
+struct ClickSeen {
+  bool raised = false;
+  std::size_t profile_calls = 0;
+  int top = 0;
+  int left = 0;
+  TFormStyle style = fsNormal;
+};
+
+TEST_F(SettingsTest, LoadReadsAllThenTicksTheBoxThenSetsTheStyle) {
+  Store("mainform", "top", "10");
+  Store("mainform", "left", "20");
+  Store("formmein", "stay", "1");
+  ClickSeen seen;
+  Form1->CheckBox1->OnClick = [&](TObject*) {
+    seen = {true, profile.calls.size(), Form1->Top(), Form1->Left(), Form1->FormStyle()};
+  };
+  LoadSettings();
+  ASSERT_TRUE(seen.raised);
+  EXPECT_EQ(seen.profile_calls, 3u);
+  EXPECT_EQ(seen.top, 10);
+  EXPECT_EQ(seen.left, 20);
+  EXPECT_EQ(seen.style, fsNormal);
+  EXPECT_EQ(Form1->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(StayOnTop);
+}
+
+TEST_F(SettingsTest, LoadSetsTheStyleEvenWhenTheBoxAlreadyAgrees) {
+  int clicks = 0;
+  Form1->CheckBox1->OnClick = [&](TObject*) { ++clicks; };
+  Form1->SetFormStyle(fsStayOnTop);  // a style the unticked box does not match
+  LoadSettings();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Form1->FormStyle(), fsNormal);
+}
+
+TEST_F(SettingsTest, SaveWritesPositionThenTheFlagInOrder) {
+  Form1->SetBounds(-5, 123, 100, 65);
+  StayOnTop = true;  // the flag is stored, not the box (which is unticked here)
+  SaveSettings();
+  EXPECT_THAT(profile.calls, ElementsAre(RecordingProfile::Write("mainform", "top", "123", path),
+                                         RecordingProfile::Write("mainform", "left", "-5", path),
+                                         RecordingProfile::Write("formmein", "stay", "1", path)));
+}
+
+TEST_F(SettingsTest, SaveStoresAHiddenWindowsPlace) {
+  Form1->SetBounds(640, 480, 100, 65);
+  Form1->Hide();
+  SaveSettings();
+  ASSERT_EQ(profile.calls.size(), 3u);
+  EXPECT_EQ(profile.calls[0].text, "480");
+  EXPECT_EQ(profile.calls[1].text, "640");
+  EXPECT_EQ(profile.calls[2].text, "0");
+}
+
+class SaveFailureTest : public SettingsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SaveFailureTest, FirstFailedWriteRaisesAndSkipsTheRest) {
+  profile.writes_before_failure = GetParam();
+  try {
+    SaveSettings();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), path + " に書き込めません");
+  }
+  EXPECT_EQ(profile.calls.size(), static_cast<std::size_t>(GetParam()) + 1);
+  // Every further attempt does the same while the file stays unwritable.
+  profile.calls.clear();
+  EXPECT_THROW(SaveSettings(), Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKey, SaveFailureTest, testing::Values(0, 1, 2));
+
+// The same procedures over the system's own profile functions and the real file beside this
+// test: Windows' functions under Wine, our implementation on Linux; the bytes must agree.
+class SystemSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(path);
+    TaskTrayMiniInitialize();
+    StayOnTop = false;
+    Form1 = new TForm1(&app);
+  }
+  void TearDown() override {
+    TComponent::FreeAndNil(Form1);
+    TaskTrayMiniFinalize();
+    StayOnTop = false;
+    std::filesystem::remove(path);
+  }
+  static std::string Contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fakes::FakePlatform fake_platform;
+  TApplication app;
+  const std::string path = ChangeFileExt(ParamStr(0), ".ini");
+};
+
+TEST_F(SystemSettingsTest, FirstCloseCreatesTheFileAndTheNextStartReadsIt) {
+  LoadSettings();
+  EXPECT_FALSE(std::filesystem::exists(path));  // reading creates nothing
+  Form1->SetBounds(-800, 32, 100, 65);
+  Form1->CheckBox1->SetChecked(true);
+  SaveSettings();
+  EXPECT_EQ(Contents(path), "[mainform]\r\ntop=32\r\nleft=-800\r\n[formmein]\r\nstay=1\r\n");
+
+  Form1->SetBounds(5, 5, 100, 65);
+  Form1->CheckBox1->SetChecked(false);
+  LoadSettings();
+  EXPECT_EQ(Form1->Top(), 32);
+  EXPECT_EQ(Form1->Left(), -800);
+  EXPECT_TRUE(Form1->CheckBox1->Checked());
+  EXPECT_TRUE(StayOnTop);
+}
+
+TEST_F(SystemSettingsTest, SavingKeepsWhatElseTheFileHolds) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "; kept\r\n[MAINFORM]\r\nTOP = 7\r\nwidth=3\r\n\r\n[other]\r\nx=1\r\n";
+  }
+  LoadSettings();
+  EXPECT_EQ(Form1->Top(), 7);
+  Form1->SetBounds(9, 8, 100, 65);
+  SaveSettings();
+  // Windows rewrites the file in its own layout; the meaning is what both systems share.
+  const std::string after = Contents(path);
+  EXPECT_NE(after.find("; kept"), std::string::npos) << after;
+  EXPECT_NE(after.find("width=3"), std::string::npos) << after;
+  EXPECT_NE(after.find("[other]\r\nx=1\r\n"), std::string::npos) << after;
+  Form1->SetBounds(0, 0, 100, 65);
+  LoadSettings();
+  EXPECT_EQ(Form1->Top(), 8);
+  EXPECT_EQ(Form1->Left(), 9);
+}
+
+TEST_F(SystemSettingsTest, UnwritableSettingsPathRaisesTheWriteError) {
+  std::filesystem::create_directory(path);  // a folder of the settings file's name
+  Form1->SetBounds(1, 2, 100, 65);
+  try {
+    SaveSettings();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), path + " に書き込めません");
+  }
+  LoadSettings();  // reads as missing, without a word
+  EXPECT_EQ(Form1->Top(), 0);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
