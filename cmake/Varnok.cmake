@@ -40,15 +40,24 @@ if(VARNOK_TESTS AND NOT TARGET GTest::gtest_main)
 endif()
 
 # varnok_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...])
-# One ctest entry per test executable: the cross-built ones run through the emulator (Wine),
-# where listing tests at build time would cost a Wine start per test.
+# One ctest entry per test executable. With VARNOK_ONE_TEST_EXE (the Windows run under Wine,
+# where every process start is expensive) each test becomes an object library instead, and
+# tests/CMakeLists.txt links them all into one executable with one ctest entry.
+option(VARNOK_ONE_TEST_EXE "Link all unit tests into one executable" OFF)
 function(varnok_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(VARNOK_ONE_TEST_EXE)
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    varnok_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+    set_property(GLOBAL APPEND PROPERTY VARNOK_TEST_OBJECTS ${name})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   varnok_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   if(ARG_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
   endif()

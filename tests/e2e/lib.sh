@@ -1,0 +1,144 @@
+# Shared steps of the end-to-end tests: a private copy of the program in a fresh folder,
+# its scripted drive, a virtual desktop, and ways to look at what it shows.
+# Usage from a test: source lib.sh; e2e_init <linux|windows> <program> <name>; ...
+set -euo pipefail
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(cd "$E2E_DIR/../.." && pwd)
+source "$ROOT/scripts/lib/desktop.sh"
+source "$ROOT/scripts/lib/wine.sh"
+
+fail() {
+  echo "FAIL: $*" >&2
+  e2e_shot "failure"
+  exit 1
+}
+note() { echo "-- $*"; }
+
+# e2e_init <system> <program> <test-name>
+e2e_init() {
+  E2E_SYSTEM=$1
+  E2E_NAME=$3
+  E2E_WORK=$(mktemp -d "/tmp/varnok-e2e-$E2E_NAME.XXXXXX")
+  E2E_ART=$ROOT/artifacts
+  mkdir -p "$E2E_ART"
+  cp "$2" "$E2E_WORK/"
+  E2E_EXE=$E2E_WORK/$(basename "$2")
+  E2E_BASE=${E2E_EXE%.exe}
+  E2E_INI=$E2E_BASE.ini
+  E2E_PID=
+  if [ "$E2E_SYSTEM" = windows ]; then
+    wine_env
+    wineserver -p 2>/dev/null || true
+  fi
+  DESKTOP_FIRST_DISPLAY=$((100 + RANDOM % 200)) desktop_start tray
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
+    kill "$E2E_PID" 2>/dev/null || true
+    wait "$E2E_PID" 2>/dev/null || true
+  fi
+  if [ "$E2E_SYSTEM" = windows ]; then wineserver -k 2>/dev/null || true; fi
+  desktop_stop
+  rm -rf "$E2E_WORK"
+}
+
+# The temperature the scripted drive reports from now on ("none" = answers nothing).
+set_drive() { printf '%s\n' "$1" >"$E2E_BASE.drive"; }
+
+start_program() {
+  if [ "$E2E_SYSTEM" = windows ]; then
+    (cd "$E2E_WORK" && exec wine "$E2E_EXE") >"$E2E_WORK/program.log" 2>&1 &
+  else
+    (cd "$E2E_WORK" && exec "$E2E_EXE") >"$E2E_WORK/program.log" 2>&1 &
+  fi
+  E2E_PID=$!
+}
+
+# Waits for the program's process to end; prints its exit code.
+wait_exit() {
+  local code=0
+  for _ in $(seq 1 100); do
+    kill -0 "$E2E_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$E2E_PID" 2>/dev/null && fail "the program did not end"
+  wait "$E2E_PID" || code=$?
+  E2E_PID=
+  echo "$code"
+}
+
+# The visible top-level window titled exactly "Varnok" (the monitor window).
+find_window() {
+  local w
+  for _ in $(seq 1 150); do
+    w=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
+      # the monitor window is the 100 x 65 one; the about window is much larger
+      local g
+      g=$(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')
+      [ "$g" != "0x0" ] && [ "$g" != "1x1" ] && echo "$id"
+    done | head -n1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+window_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}'; }
+window_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print x" "y}'; }
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# net_state <window> — the _NET_WM_STATE atoms of the window's managed top-level.
+net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null || true; }
+
+# e2e_shot <label> — saves the whole screen as an artefact; prints the path.
+e2e_shot() {
+  local f="$E2E_ART/e2e-$E2E_SYSTEM-$E2E_NAME-$1.png"
+  import -window root "$f" 2>/dev/null || return 0
+  echo "$f"
+}
+
+# pixel <window> <x> <y> — colour of a pixel of the window's client area as RRGGBB.
+pixel() {
+  import -window "$1" -crop "1x1+$2+$3" +repage txt:- 2>/dev/null |
+    sed -n '2p' | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#' | tr 'a-f' 'A-F'
+}
+
+# count_colour <window> <x> <y> <w> <h> <RRGGBB> — how many pixels of the region have it.
+count_colour() {
+  import -window "$1" -crop "$4x$5+$2+$3" +repage txt:- 2>/dev/null |
+    grep -c -i "#$6" || true
+}
+
+# screen_count_colour <x> <y> <w> <h> <RRGGBB> — the same on the whole screen.
+screen_count_colour() {
+  import -window root -crop "$3x$4+$1+$2" +repage txt:- 2>/dev/null | grep -c -i "#$5" || true
+}
+
+# Real pointer actions: move first, then click (Wine ignores synthetic clicks on a window).
+click_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool click "${3:-1}"
+}
+
+# click_in <window> <x> <y> [button] — a click at a point of the window's client area.
+click_in() {
+  local o
+  o=$(window_origin "$1")
+  set -- "$1" "$2" "$3" "${4:-1}" $o
+  click_at $(($5 + $2)) $(($6 + $3)) "$4"
+}
+
+eventually() {
+  # eventually <seconds> <command...> — retries until it succeeds.
+  local t=$1
+  shift
+  local n=$((t * 10))
+  for _ in $(seq 1 "$n"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}

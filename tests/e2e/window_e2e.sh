@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The real program in a virtual desktop: the monitor window, its gauge, the refresh key, the
+# hide button, the always-on-top box and the menu's exit.
+# Usage: window_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]>
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2" window
+
+# The hub sits at the bottom centre; its colour is the zone of the shown value.
+hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
+LIME=00FF00 RED=FF0000 NAVY=000080
+
+set_drive 38
+start_program
+W=$(find_window) || fail "no window titled Varnok appeared"
+note "monitor window $W"
+sleep 0.5
+
+size=$(window_size "$W")
+[ "$size" = "100x65" ] || fail "client area is $size, not 100x65"
+
+state=$(net_state "$W")
+case "$state" in *_NET_WM_STATE_SKIP_TASKBAR*) ;; *) fail "no skip-taskbar state: $state" ;; esac
+note "off the task bar: $state"
+
+eventually 5 hub_is "$LIME" || fail "the gauge does not show 38 (hub not lime)"
+[ "$(count_colour "$W" 0 0 100 65 "$NAVY")" -ge 10 ] || fail "no navy needle or ticks"
+shot=$(e2e_shot window-38)
+note "screenshot $shot"
+
+# Enter on the first activation runs a refresh, which picks up the new temperature.
+set_drive 75
+xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
+sleep 0.3
+xdotool key Return
+eventually 5 hub_is "$RED" || fail "Enter did not refresh (hub not red after 75)"
+note "Enter refreshed to 75"
+
+# The always-on-top box, on the same native window.
+click_in "$W" 91 8
+eventually 3 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+  fail "ticking the box did not make the window topmost"
+click_in "$W" 91 8
+eventually 3 bash -c "! xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+  fail "clearing the box did not end topmost"
+note "always-on-top toggles on window $W"
+
+# The menu on the gauge; its exit ends the program with code 0.
+click_in "$W" 50 25 3
+sleep 0.7
+e2e_shot menu >/dev/null
+xdotool key x
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code"
+note "menu exit: code 0"
+
+# The hide button (a fresh run).
+start_program
+W=$(find_window) || fail "no window on the second run"
+sleep 0.5
+click_in "$W" 8 8
+eventually 3 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
+  fail "the hide button did not hide the window"
+note "hide button hides"
+echo "PASS"
