@@ -1,0 +1,342 @@
+// The Linux notification area on Qt (offscreen: no tray host is needed, Qt keeps the icons
+// and their state all the same): bookkeeping by (hWnd, uID), the tip from code page 932, and
+// mouse actions turned into the callback message for the control the block names.
+#include "qt/shell_notify_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "TaskTrayMini.h"
+#include "fakes.h"
+#include "qt/qt_widgetset.h"
+#include "system.h"
+
+namespace {
+
+using platform::NotifyIconBlock;
+using platform::qt::QtShellNotify;
+
+NotifyIconBlock Block(std::uint32_t window, std::uint32_t id, std::uint32_t icon,
+                      const std::string& tip, std::uint32_t flags = 7) {
+  NotifyIconBlock block{};
+  const auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      block[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(0, 88);
+  put(4, window);
+  put(8, id);
+  put(12, flags);
+  put(16, 1125);
+  put(20, icon);
+  std::copy(tip.begin(), tip.end(), block.begin() + 24);
+  return block;
+}
+
+QIcon Solid(Qt::GlobalColor colour) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(colour);
+  return QIcon(pixmap);
+}
+
+QColor MiddleOf(const QIcon& icon) {
+  return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+}
+
+// A window that records the messages it gets.
+class Receiver : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  std::vector<std::intptr_t> mouse_messages;
+  std::vector<std::uintptr_t> ids;
+  bool throw_on_message = false;
+
+ protected:
+  void WndProc(TMessage& message) override {
+    if (message.Msg != TrayCallbackMessage)
+      return;
+    ids.push_back(message.WParam);
+    mouse_messages.push_back(message.LParam);
+    if (throw_on_message)
+      throw Exception("handler failed");
+  }
+};
+
+// Stands in for the widget Qt docks into an XEmbed tray host: same object name, and like it
+// reports a press (and a left double click) by emitting activated() on its icon.
+class FakeTrayWidget : public QWidget {
+ public:
+  explicit FakeTrayWidget(QSystemTrayIcon* icon) : icon_(icon) {
+    setObjectName(QStringLiteral("QSystemTrayIconSys"));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton)
+      emit icon_->activated(QSystemTrayIcon::Trigger);
+    if (event->button() == Qt::RightButton)
+      emit icon_->activated(QSystemTrayIcon::Context);
+    if (event->button() == Qt::MiddleButton)
+      emit icon_->activated(QSystemTrayIcon::MiddleClick);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton)
+      emit icon_->activated(QSystemTrayIcon::DoubleClick);
+  }
+
+ private:
+  QSystemTrayIcon* icon_;
+};
+
+// Offscreen Qt has no tray host to watch and says so for every icon shown.
+void QuietOffscreenTrayNotice() {
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains(QLatin1String("systemTrayWindowChanged")))
+          return;
+        if (previous != nullptr)
+          previous(type, context, message);
+      });
+}
+
+void Send(QWidget& widget, QEvent::Type type, Qt::MouseButton button) {
+  QMouseEvent event(type, QPointF(4, 4), QPointF(504, 704), button, button, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+// The shell on its own, with the headless backend resolving windows.
+class QtShell : public testing::Test {
+ protected:
+  void SetUp() override {
+    QuietOffscreenTrayNotice();
+    platform::qt::EnsureApplication();
+    platform::SetWidgetSet(&ui);
+    app = std::make_unique<TApplication>();
+    app->SetTitle("Varnok");
+    form = new TForm(app.get());
+    receiver = new Receiver(form);
+    receiver->SetParent(form);
+    handle = static_cast<std::uint32_t>(receiver->Handle());
+  }
+  void TearDown() override {
+    shell.reset();
+    app.reset();
+    platform::SetWidgetSet(nullptr);
+  }
+  QSystemTrayIcon* Add(std::uint32_t id = 1, std::uint32_t flags = 7) {
+    EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, id, 1, "x", flags)));
+    return shell->FindTrayIcon(handle, id);
+  }
+
+  fakes::HeadlessWidgetSet ui;
+  std::unique_ptr<TApplication> app;
+  TForm* form = nullptr;
+  Receiver* receiver = nullptr;
+  std::uint32_t handle = 0;
+  std::unique_ptr<QtShellNotify> shell = std::make_unique<QtShellNotify>(
+      ui, [](platform::NativeHandle h) { return Solid(h == 1 ? Qt::red : Qt::green); });
+};
+
+TEST_F(QtShell, KeepsOneIconPerWindowAndId) {
+  const std::uint32_t other_window = handle + 1;
+  ASSERT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, 1, 1, "38\x81\x8E")));
+  QSystemTrayIcon* icon = shell->FindTrayIcon(handle, 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("38℃"));
+  EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::red));
+
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, 1, 2, "again")));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(other_window, 1, 2, "other")));
+  EXPECT_NE(shell->FindTrayIcon(other_window, 1), icon);
+
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 2, "Varnok")));
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("Varnok"));
+  EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::green));
+  // Only what the flags name changes.
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 1, "none", 0)));
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("Varnok"));
+  EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::green));
+
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
+  EXPECT_EQ(shell->FindTrayIcon(handle, 1), nullptr);
+  EXPECT_NE(shell->FindTrayIcon(other_window, 1), nullptr);
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 1, "")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(3, Block(other_window, 1, 1, "")));
+}
+
+TEST_F(QtShell, TheTipIsCutAt63BytesAndDamageShowsAsReplacement) {
+  const std::string tip = std::string(62, 'a') + "\x81\x8E";  // the unit cut it after 0x81
+  NotifyIconBlock block = Block(handle, 1, 1, tip.substr(0, 63));
+  ASSERT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, block));
+  EXPECT_EQ(shell->FindTrayIcon(handle, 1)->toolTip(), QString(62, 'a') + QChar(0xFFFD));
+}
+
+struct ActivationCase {
+  QSystemTrayIcon::ActivationReason reason;
+  std::vector<std::intptr_t> messages;
+};
+
+TEST_F(QtShell, WholeClicksBecomeThePressesAndReleasesTheyStandFor) {
+  const std::vector<ActivationCase> cases = {
+      {QSystemTrayIcon::Trigger, {513, 514}},
+      {QSystemTrayIcon::Context, {516, 517}},
+      {QSystemTrayIcon::MiddleClick, {519, 520}},
+      {QSystemTrayIcon::DoubleClick, {515}},
+      {QSystemTrayIcon::Unknown, {}},
+  };
+  QSystemTrayIcon* icon = Add(7);
+  for (const ActivationCase& c : cases) {
+    receiver->mouse_messages.clear();
+    emit icon->activated(c.reason);
+    EXPECT_TRUE(receiver->mouse_messages.empty()) << "delivered later, not inside Qt's signal";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver->mouse_messages, c.messages) << c.reason;
+  }
+  EXPECT_EQ(receiver->ids, (std::vector<std::uintptr_t>(7, 7)));
+}
+
+TEST_F(QtShell, RawButtonsOfAnXEmbedIconMapOneToOne) {
+  QSystemTrayIcon* icon = Add();
+  FakeTrayWidget widget(icon);
+  // A left double click as it arrives: press, release, double click, release.
+  Send(widget, QEvent::MouseButtonPress, Qt::LeftButton);
+  Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton);
+  Send(widget, QEvent::MouseButtonDblClick, Qt::LeftButton);
+  Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton);
+  Send(widget, QEvent::MouseButtonPress, Qt::RightButton);
+  Send(widget, QEvent::MouseButtonRelease, Qt::RightButton);
+  Send(widget, QEvent::MouseButtonPress, Qt::MiddleButton);
+  Send(widget, QEvent::MouseButtonRelease, Qt::MiddleButton);
+  Send(widget, QEvent::MouseButtonDblClick, Qt::MiddleButton);
+  Send(widget, QEvent::MouseButtonPress, Qt::BackButton);
+  Send(widget, QEvent::MouseButtonRelease, Qt::BackButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(receiver->mouse_messages,
+            (std::vector<std::intptr_t>{513, 514, 515, 514, 516, 517, 519, 520, 521}));
+}
+
+TEST_F(QtShell, ATrayWidgetThatGoesIsForgotten) {
+  QSystemTrayIcon* icon = Add();
+  {
+    FakeTrayWidget first(icon);
+    Send(first, QEvent::MouseButtonPress, Qt::LeftButton);
+  }
+  // Qt docks a new widget after the host came back; a release reaching it before any press
+  // (the press went to the old one) belongs to no known icon.
+  FakeTrayWidget second(icon);
+  Send(second, QEvent::MouseButtonRelease, Qt::LeftButton);
+  Send(second, QEvent::MouseButtonPress, Qt::RightButton);
+  Send(second, QEvent::MouseButtonRelease, Qt::RightButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{513, 516, 517}));
+}
+
+TEST_F(QtShell, NothingIsDeliveredToAWindowThatWentAwayOrWithoutACallbackMessage) {
+  QSystemTrayIcon* silent = Add(2, 2 | 4);  // icon and tip, no message
+  emit silent->activated(QSystemTrayIcon::Trigger);
+  QSystemTrayIcon* icon = Add(1);
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  receiver->Free();  // the window goes while the messages wait
+  receiver = nullptr;
+  QCoreApplication::processEvents();
+  SUCCEED();
+}
+
+TEST_F(QtShell, AnExceptionFromTheWindowGoesToTheErrorReport) {
+  receiver->throw_on_message = true;
+  emit Add()->activated(QSystemTrayIcon::MiddleClick);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{519, 520}));
+  ASSERT_EQ(ui.error_boxes.size(), 2u);
+  EXPECT_EQ(ui.error_boxes[0].caption, "Varnok");
+  EXPECT_EQ(ui.error_boxes[0].text, "handler failed.");
+}
+
+// The program's own pieces end to end, without a tray host: the tray unit on the real Qt
+// widget set, desktop and notification area.
+class QtTrayUnit : public testing::Test {
+ protected:
+  void SetUp() override {
+    QuietOffscreenTrayNotice();
+    widget_set = platform::CreateSystemWidgetSet();
+    platform::SetWidgetSet(widget_set.get());
+    desktop = platform::CreateSystemDesktop(*widget_set);
+    platform::SetDesktop(desktop.get());
+    shell = platform::CreateSystemShellNotify(*widget_set);
+    platform::SetShellNotify(shell.get());
+    TaskTrayMiniInitialize();
+    app = std::make_unique<TApplication>();
+    app->SetTitle("Varnok");
+  }
+  void TearDown() override {
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TaskTrayMiniFinalize();
+    platform::SetShellNotify(nullptr);
+    shell.reset();
+    platform::SetDesktop(nullptr);
+    desktop.reset();
+    platform::SetWidgetSet(nullptr);
+    widget_set.reset();
+  }
+
+  std::unique_ptr<platform::IWidgetSet> widget_set;
+  std::unique_ptr<platform::IDesktop> desktop;
+  std::unique_ptr<platform::IShellNotify> shell;
+  std::unique_ptr<TApplication> app;
+};
+
+TEST_F(QtTrayUnit, AClickOnTheIconReachesOnMouseUpAndTheIconFollowsSetIcon) {
+  auto* form = new TForm(app.get());
+  auto* tray = new TTaskTrayMini(form);
+  std::vector<std::string> events;
+  tray->OnMouseUp = [&](TObject* sender, TMouseButton button, TShiftState shift, int, int) {
+    events.push_back((sender == tray ? "tray " : "? ") + std::to_string(button) + " " +
+                     std::to_string(shift.Bits()));
+  };
+  auto red = std::make_unique<TIcon>();
+  red->Assign(platform::ArgbImage{16, 16, std::vector<std::uint32_t>(256, 0xFFFF0000u)});
+  tray->SetIcon(0, red.get(), "Varnok");
+  red.reset();  // the refresh frees its icon right away
+
+  auto* qt_shell = dynamic_cast<QtShellNotify*>(shell.get());
+  ASSERT_NE(qt_shell, nullptr);
+  const auto window = static_cast<std::uint32_t>(CallbackWindow->Handle());
+  QSystemTrayIcon* icon = qt_shell->FindTrayIcon(window, 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("Varnok"));
+  EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::red));
+
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events, (std::vector<std::string>{"tray 0 8"}));
+
+  auto lime = std::make_unique<TIcon>();
+  lime->Assign(platform::ArgbImage{16, 16, std::vector<std::uint32_t>(256, 0xFF00FF00u)});
+  tray->SetIcon(1, lime.get(), "38\x81\x8E");
+  EXPECT_EQ(icon->toolTip(), QStringLiteral("38℃"));
+  EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::green));
+
+  form->SetFormStyle(fsStayOnTop);  // the icon stays with the same window
+  tray->SetIcon(2, lime.get(), "Varnok");
+  EXPECT_EQ(qt_shell->FindTrayIcon(window, 1), nullptr);
+}
+
+TEST(QtShellFactory, NeedsTheQtWidgetSet) {
+  fakes::HeadlessWidgetSet headless;
+  EXPECT_THROW(platform::CreateSystemShellNotify(headless), Exception);
+}
+
+}  // namespace
