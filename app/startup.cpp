@@ -16,8 +16,7 @@ int RunProgram() {
   const platform::NativeHandle owner = Application->Handle();
   platform::Desktop().SetWindowLongA(
       owner, platform::kGwlExStyle,
-      platform::Desktop().GetWindowLongA(owner, platform::kGwlExStyle) |
-          platform::kWsExToolWindow);
+      platform::Desktop().GetWindowLongA(owner, platform::kGwlExStyle) | platform::kWsExToolWindow);
   Application->Run();
   Application->DestroyForms();
   Formvajon = nullptr;

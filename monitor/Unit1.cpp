@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "smart/USmart.h"
 #include "Vajon_.h"
 #include "image_decode.h"
 #include "inifile_.h"
 #include "resources.h"
+#include "smart/USmart.h"
 #include "temperature.h"
 
 TForm1* Form1 = nullptr;
@@ -17,7 +17,8 @@ namespace {
 platform::ArgbImage PictureResource(const char* name, bool icon) {
   auto bytes = platform::ResourceBytes(name);
   auto image = icon ? platform::DecodeIco(bytes, 16) : platform::DecodeBmp(bytes);
-  if (!image) throw Exception(std::string("Resource ") + name + " is damaged");
+  if (!image)
+    throw Exception(std::string("Resource ") + name + " is damaged");
   return *image;
 }
 
@@ -148,7 +149,8 @@ void TForm1::ondokenti(TObject*) {
   TZibSmartArray list;  // this run's own list, released on every path
   ReadSmartAttributes(0, list);
   for (const TSmartAttribute& attribute : list) {
-    if (attribute.Id != 194) continue;
+    if (attribute.Id != 194)
+      continue;
     // The gauge limits what it is given; class and tip follow what it kept, not the raw byte.
     AnalogMeter1->SetValue(static_cast<float>(attribute.RawData[0]));
     auto icon = std::make_unique<TIcon>();
@@ -168,9 +170,13 @@ void TForm1::Timer1Timer(TObject*) {
   }
 }
 
-void TForm1::Button1Click(TObject*) { ondokenti(this); }
+void TForm1::Button1Click(TObject*) {
+  ondokenti(this);
+}
 
-void TForm1::BitBtn1Click(TObject*) { SetVisible(false); }
+void TForm1::BitBtn1Click(TObject*) {
+  SetVisible(false);
+}
 
 void TForm1::CheckBox1Click(TObject*) {
   if (CheckBox1->Checked()) {
@@ -191,10 +197,13 @@ void TForm1::popHelpClick(TObject*) {
   Formvajon->ShowModal();
 }
 
-void TForm1::popSyuryoClick(TObject*) { Close(); }
+void TForm1::popSyuryoClick(TObject*) {
+  Close();
+}
 
 void TForm1::TaskTrayMini1MouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button == mbLeft) SetVisible(!Visible());
+  if (Button == mbLeft)
+    SetVisible(!Visible());
 }
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
@@ -202,4 +211,6 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = true;
 }
 
-void TForm1::FormDestroy(TObject*) { TaskTrayMini1->SetIcon(2, Application->Icon(), "Varnok"); }
+void TForm1::FormDestroy(TObject*) {
+  TaskTrayMini1->SetIcon(2, Application->Icon(), "Varnok");
+}

@@ -7,13 +7,17 @@ enum class TemperatureClass { Cool = 0, Normal = 1, Hot = 2 };
 
 /// Classes by the gauge's limited value; the bounds are 4-byte floats and belong upwards.
 constexpr TemperatureClass ClassifyTemperature(float t) {
-  if (t < 30.0f) return TemperatureClass::Cool;
-  if (t >= 70.0f) return TemperatureClass::Hot;
+  if (t < 30.0f)
+    return TemperatureClass::Cool;
+  if (t >= 70.0f)
+    return TemperatureClass::Hot;
   return TemperatureClass::Normal;
 }
 
 /// The tray image of a class in ImageList1.
-constexpr int TrayImageIndex(TemperatureClass c) { return static_cast<int>(c); }
+constexpr int TrayImageIndex(TemperatureClass c) {
+  return static_cast<int>(c);
+}
 
 /// The tip: the whole temperature in decimal and "℃", as code page 932 bytes (0x81 0x8E).
 std::string TemperatureTip(float t);

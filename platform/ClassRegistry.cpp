@@ -13,7 +13,9 @@ void RegisterClass(const std::string& name, TComponentFactory factory) {
   Registry()[name] = std::move(factory);
 }
 
-void UnRegisterClass(const std::string& name) { Registry().erase(name); }
+void UnRegisterClass(const std::string& name) {
+  Registry().erase(name);
+}
 
 TComponentFactory FindClass(const std::string& name) {
   auto it = Registry().find(name);

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
-  if (owner_ != nullptr) owner_->InsertComponent(this);
+  if (owner_ != nullptr)
+    owner_->InsertComponent(this);
 }
 
-TComponent::~TComponent() { TearDown(); }
+TComponent::~TComponent() {
+  TearDown();
+}
 
 void TComponent::Free() {
   if (!destroying_) {
@@ -18,7 +21,8 @@ void TComponent::Free() {
 }
 
 void TComponent::TearDown() {
-  if (torn_down_) return;
+  if (torn_down_)
+    return;
   torn_down_ = true;
   destroying_ = true;
   // Subscribers may unsubscribe while being told, so work on a snapshot.
@@ -44,19 +48,23 @@ void TComponent::DestroyComponents() {
   }
 }
 
-void TComponent::InsertComponent(TComponent* c) { components_.push_back(c); }
+void TComponent::InsertComponent(TComponent* c) {
+  components_.push_back(c);
+}
 
 void TComponent::RemoveComponent(TComponent* c) {
   components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
-  if (AComponent == nullptr || AComponent == this) return;
+  if (AComponent == nullptr || AComponent == this)
+    return;
   if (std::find(free_notifies_.begin(), free_notifies_.end(), AComponent) == free_notifies_.end())
     free_notifies_.push_back(AComponent);
   // Both sides hold the link so that whichever goes first can undo it.
   auto& theirs = AComponent->free_notifies_;
-  if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
+  if (std::find(theirs.begin(), theirs.end(), this) == theirs.end())
+    theirs.push_back(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {

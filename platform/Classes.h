@@ -42,7 +42,8 @@ class TComponent : public TObject {
   static void FreeAndNil(T*& p) {
     T* q = p;
     p = nullptr;
-    if (q != nullptr) q->Free();
+    if (q != nullptr)
+      q->Free();
   }
 
   TComponent* Owner() const { return owner_; }

@@ -8,8 +8,10 @@
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TControl::SetParent(TWinControl* AParent) {
-  if (parent_ == AParent) return;
-  if (parent_ != nullptr) parent_->RemoveChild(this);
+  if (parent_ == AParent)
+    return;
+  if (parent_ != nullptr)
+    parent_->RemoveChild(this);
   parent_ = AParent;
   if (parent_ != nullptr) {
     parent_->AddChild(this);
@@ -25,19 +27,22 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::SetVisible(bool v) {
-  if (visible_ == v) return;
+  if (visible_ == v)
+    return;
   visible_ = v;
   Changed(platform::Prop::Visible);
 }
 
 void TControl::SetEnabled(bool v) {
-  if (enabled_ == v) return;
+  if (enabled_ == v)
+    return;
   enabled_ = v;
   Changed(platform::Prop::Enabled);
 }
 
 void TControl::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
+  if (caption_ == v)
+    return;
   caption_ = v;
   Changed(platform::Prop::Caption);
 }
@@ -63,42 +68,52 @@ void TControl::SetColor(TColor c) {
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
-  if (popup_menu_ == menu) return;
-  if (popup_menu_ != nullptr) popup_menu_->RemoveFreeNotification(this);
+  if (popup_menu_ == menu)
+    return;
+  if (popup_menu_ != nullptr)
+    popup_menu_->RemoveFreeNotification(this);
   popup_menu_ = menu;
-  if (popup_menu_ != nullptr) popup_menu_->FreeNotification(this);
+  if (popup_menu_ != nullptr)
+    popup_menu_->FreeNotification(this);
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == popup_menu_) popup_menu_ = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == popup_menu_)
+    popup_menu_ = nullptr;
 }
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   // Children whose owner outlives this control must not point at it any longer.
-  for (TControl* c : std::vector<TControl*>(children_)) c->SetParent(nullptr);
+  for (TControl* c : std::vector<TControl*>(children_))
+    c->SetParent(nullptr);
   native_.reset();
-  if (Parent() != nullptr) Parent()->RemoveChild(this);
+  if (Parent() != nullptr)
+    Parent()->RemoveChild(this);
 }
 
 platform::NativeHandle TWinControl::Handle() {
   if (native_ == nullptr) {
-    if (Parent() != nullptr) Parent()->Handle();
+    if (Parent() != nullptr)
+      Parent()->Handle();
     native_ = platform::WidgetSet().CreateControl(*this);
   }
   return native_->Handle();
 }
 
 void TWinControl::SetParent(TWinControl* AParent) {
-  if (AParent == Parent()) return;
+  if (AParent == Parent())
+    return;
   // A native child window belongs to its parent's window; a new parent means a new window.
   native_.reset();
   TControl::SetParent(AParent);
 }
 
-void TWinControl::SetFocus() { Changed(platform::Prop::Focus); }
+void TWinControl::SetFocus() {
+  Changed(platform::Prop::Focus);
+}
 
 std::intptr_t TWinControl::Perform(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
   TMessage m{Msg, WParam, LParam, 0};
@@ -107,7 +122,8 @@ std::intptr_t TWinControl::Perform(std::uint32_t Msg, std::uintptr_t WParam, std
 }
 
 void TWinControl::NativeContextMenu(int screen_x, int screen_y) {
-  if (PopupMenu() != nullptr) PopupMenu()->Popup(screen_x, screen_y);
+  if (PopupMenu() != nullptr)
+    PopupMenu()->Popup(screen_x, screen_y);
 }
 
 void TWinControl::NativeBoundsChanged(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -117,10 +133,13 @@ void TWinControl::NativeBoundsChanged(int ALeft, int ATop, int AWidth, int AHeig
 void TWinControl::WndProc(TMessage&) {}
 
 void TWinControl::Changed(platform::Prop what) {
-  if (native_ != nullptr) native_->Sync(what);
+  if (native_ != nullptr)
+    native_->Sync(what);
 }
 
-void TWinControl::AddChild(TControl* c) { children_.push_back(c); }
+void TWinControl::AddChild(TControl* c) {
+  children_.push_back(c);
+}
 
 void TWinControl::RemoveChild(TControl* c) {
   children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());

@@ -2,18 +2,22 @@
 
 #include "Forms.h"
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { Sync(); }
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+  Sync();
+}
 
 TTimer::~TTimer() = default;
 
 void TTimer::SetInterval(unsigned ms) {
-  if (interval_ == ms) return;
+  if (interval_ == ms)
+    return;
   interval_ = ms;
   Sync();
 }
 
 void TTimer::SetEnabled(bool v) {
-  if (enabled_ == v) return;
+  if (enabled_ == v)
+    return;
   enabled_ = v;
   Sync();
 }
@@ -27,5 +31,6 @@ void TTimer::Sync() {
 }
 
 void TTimer::NativeTick() {
-  if (OnTimer) GuardEvent(this, [&] { OnTimer(this); });
+  if (OnTimer)
+    GuardEvent(this, [&] { OnTimer(this); });
 }

@@ -6,20 +6,25 @@
 
 TApplication* Application = nullptr;
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) { StoreVisible(false); }
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  StoreVisible(false);
+}
 
 void TForm::SetFormStyle(TFormStyle v) {
-  if (form_style_ == v) return;
+  if (form_style_ == v)
+    return;
   form_style_ = v;
   Changed(platform::Prop::FormStyle);
 }
 
 void TForm::DoCreate() {
-  if (!OnCreate) return;
+  if (!OnCreate)
+    return;
   try {
     OnCreate(this);
   } catch (...) {
-    if (Application != nullptr) Application->HandleException(this);
+    if (Application != nullptr)
+      Application->HandleException(this);
   }
 }
 
@@ -28,7 +33,8 @@ void TForm::BeforeDestruction() {
     try {
       OnDestroy(this);
     } catch (...) {
-      if (Application != nullptr) Application->HandleException(this);
+      if (Application != nullptr)
+        Application->HandleException(this);
     }
   }
   TWinControl::BeforeDestruction();
@@ -36,12 +42,14 @@ void TForm::BeforeDestruction() {
 
 bool TForm::CloseQuery() {
   bool can_close = true;
-  if (OnCloseQuery) OnCloseQuery(this, can_close);
+  if (OnCloseQuery)
+    OnCloseQuery(this, can_close);
   return can_close;
 }
 
 void TForm::Close() {
-  if (!CloseQuery()) return;
+  if (!CloseQuery())
+    return;
   if (modal_) {
     modal_result_ = mrCancel;
     Hide();
@@ -65,8 +73,10 @@ TModalResult TForm::ShowModal() {
   Handle();
   Show();
   platform::WidgetSet().RunModal(*this);
-  if (Visible()) Hide();
-  if (modal_result_ == mrNone) modal_result_ = mrCancel;
+  if (Visible())
+    Hide();
+  if (modal_result_ == mrNone)
+    modal_result_ = mrCancel;
   return modal_result_;
 }
 
@@ -75,12 +85,15 @@ void TForm::BringToFront() {
   platform::WidgetSet().BringToFront(*this);
 }
 
-TApplication::TApplication() : TComponent(nullptr) { Application = this; }
+TApplication::TApplication() : TComponent(nullptr) {
+  Application = this;
+}
 
 TApplication::~TApplication() {
   DestroyComponents();
   icon_.reset();
-  if (Application == this) Application = nullptr;
+  if (Application == this)
+    Application = nullptr;
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -96,26 +109,33 @@ TIcon* TApplication::Icon() {
   return icon_.get();
 }
 
-platform::NativeHandle TApplication::Handle() { return platform::WidgetSet().ApplicationHandle(); }
+platform::NativeHandle TApplication::Handle() {
+  return platform::WidgetSet().ApplicationHandle();
+}
 
 void TApplication::Run() {
   if (main_form_ != nullptr && !terminated_) {
     main_form_->Handle();
     main_form_->Show();
   }
-  if (!terminated_) platform::WidgetSet().RunMessageLoop();
+  if (!terminated_)
+    platform::WidgetSet().RunMessageLoop();
 }
 
 void TApplication::Terminate() {
-  if (terminated_) return;
+  if (terminated_)
+    return;
   terminated_ = true;
   platform::WidgetSet().QuitMessageLoop();
 }
 
-void TApplication::ProcessMessages() { platform::WidgetSet().ProcessMessages(); }
+void TApplication::ProcessMessages() {
+  platform::WidgetSet().ProcessMessages();
+}
 
 std::string TApplication::ErrorReportText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+    return message + ".";
   return message;
 }
 

@@ -100,7 +100,8 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference) {
     T* form = new T(this);
     Reference = form;
-    if (main_form_ == nullptr) main_form_ = form;
+    if (main_form_ == nullptr)
+      main_form_ = form;
     form->DoCreate();
   }
 
@@ -138,6 +139,7 @@ void GuardEvent(TObject* sender, F&& f) {
   try {
     f();
   } catch (...) {
-    if (Application != nullptr) Application->HandleException(sender);
+    if (Application != nullptr)
+      Application->HandleException(sender);
   }
 }

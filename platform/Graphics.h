@@ -36,13 +36,21 @@ inline constexpr TColor clBtnHighlight = 0x80000014;
 inline constexpr TColor clWindowText = 0x80000008;
 inline constexpr TColor clWindow = 0x80000005;
 
-inline constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000u) == 0x80000000u; }
+inline constexpr bool IsSystemColor(TColor c) {
+  return (c & 0xFF000000u) == 0x80000000u;
+}
 /// The colour a system colour stands for in the classic light scheme; plain colours pass through.
 /// Backends that know the desktop's real scheme use that instead when they draw on screen.
 TColor ResolveSystemColor(TColor c);
-inline constexpr std::uint8_t ColorR(TColor c) { return static_cast<std::uint8_t>(c & 0xFF); }
-inline constexpr std::uint8_t ColorG(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
-inline constexpr std::uint8_t ColorB(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }
+inline constexpr std::uint8_t ColorR(TColor c) {
+  return static_cast<std::uint8_t>(c & 0xFF);
+}
+inline constexpr std::uint8_t ColorG(TColor c) {
+  return static_cast<std::uint8_t>((c >> 8) & 0xFF);
+}
+inline constexpr std::uint8_t ColorB(TColor c) {
+  return static_cast<std::uint8_t>((c >> 16) & 0xFF);
+}
 inline constexpr TColor MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
 }

@@ -21,7 +21,9 @@ class TImageList : public TComponent {
   int Add(const platform::ArgbImage& image);
   /// Copies picture `index` into the icon object. An index out of range raises Exception.
   void GetIcon(int index, TIcon* icon) const;
-  const platform::ArgbImage& Image(int index) const { return images_.at(static_cast<size_t>(index)); }
+  const platform::ArgbImage& Image(int index) const {
+    return images_.at(static_cast<size_t>(index));
+  }
 
  private:
   int width_ = 16;

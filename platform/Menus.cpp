@@ -5,7 +5,8 @@
 #include "widgetset.h"
 
 void TMenuItem::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
 }
 
 void TPopupMenu::Add(TMenuItem* item) {
@@ -13,7 +14,9 @@ void TPopupMenu::Add(TMenuItem* item) {
   item->FreeNotification(this);
 }
 
-void TPopupMenu::Popup(int X, int Y) { platform::WidgetSet().TrackPopupMenu(*this, X, Y); }
+void TPopupMenu::Popup(int X, int Y) {
+  platform::WidgetSet().TrackPopupMenu(*this, X, Y);
+}
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);

@@ -3,7 +3,8 @@
 #include "Forms.h"
 
 void TButtonControl::Click() {
-  if (OnClick) GuardEvent(this, [&] { OnClick(this); });
+  if (OnClick)
+    GuardEvent(this, [&] { OnClick(this); });
 }
 
 void TBitBtn::SetGlyph(const platform::ArgbImage& glyph) {
@@ -12,11 +13,13 @@ void TBitBtn::SetGlyph(const platform::ArgbImage& glyph) {
 }
 
 void TCheckBox::SetChecked(bool v) {
-  if (checked_ == v) return;
+  if (checked_ == v)
+    return;
   checked_ = v;
   Changed(platform::Prop::Checked);
   // Raised for the program's changes too: the handler is where the choice takes effect.
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
 }
 
 void TMemo::SetLines(std::vector<std::string> lines) {

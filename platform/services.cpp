@@ -13,16 +13,29 @@ IShellNotify* g_shell = nullptr;
 
 template <class T>
 T& Require(T* p, const char* what) {
-  if (p == nullptr) throw Exception(std::string("No ") + what + " has been set up");
+  if (p == nullptr)
+    throw Exception(std::string("No ") + what + " has been set up");
   return *p;
 }
 }  // namespace
 
-IWidgetSet& WidgetSet() { return Require(g_widget_set, "user-interface backend"); }
-void SetWidgetSet(IWidgetSet* widget_set) { g_widget_set = widget_set; }
-IDesktop& Desktop() { return Require(g_desktop, "desktop service"); }
-void SetDesktop(IDesktop* desktop) { g_desktop = desktop; }
-IShellNotify& ShellNotify() { return Require(g_shell, "notification area"); }
-void SetShellNotify(IShellNotify* shell) { g_shell = shell; }
+IWidgetSet& WidgetSet() {
+  return Require(g_widget_set, "user-interface backend");
+}
+void SetWidgetSet(IWidgetSet* widget_set) {
+  g_widget_set = widget_set;
+}
+IDesktop& Desktop() {
+  return Require(g_desktop, "desktop service");
+}
+void SetDesktop(IDesktop* desktop) {
+  g_desktop = desktop;
+}
+IShellNotify& ShellNotify() {
+  return Require(g_shell, "notification area");
+}
+void SetShellNotify(IShellNotify* shell) {
+  g_shell = shell;
+}
 
 }  // namespace platform

@@ -63,7 +63,8 @@ class MonitorWindow : public ::testing::Test {
     int image = -1;
     if (const platform::ArgbImage* picture = fakes.ui.IconImage(hicon)) {
       for (int i = 0; i < Form1->ImageList1->Count(); ++i) {
-        if (*picture == Form1->ImageList1->Image(i)) image = i;
+        if (*picture == Form1->ImageList1->Image(i))
+          image = i;
       }
     }
     shown.push_back({call.message, TipOf(call.block), image});
@@ -109,9 +110,14 @@ TEST_F(MonitorWindow, RefreshTable) {
       {"70 is hot", {{3, 194, {70}}}, {{"70" + kDegree, 2}}, 70},
       {"0 is cool", {{3, 194, {0}}}, {{"0" + kDegree, 0}}, 0},
       {"255 shows as 100", {{3, 194, {255}}}, {{"100" + kDegree, 2}}, 100},
-      {"only the first raw byte counts", {{3, 194, {45, 20, 0, 50, 0, 0}}}, {{"45" + kDegree, 1}}, 45},
-      {"every 194 in turn", {{1, 194, {40}}, {7, 194, {75}}},
-       {{"40" + kDegree, 1}, {"75" + kDegree, 2}}, 75},
+      {"only the first raw byte counts",
+       {{3, 194, {45, 20, 0, 50, 0, 0}}},
+       {{"45" + kDegree, 1}},
+       45},
+      {"every 194 in turn",
+       {{1, 194, {40}}, {7, 194, {75}}},
+       {{"40" + kDegree, 1}, {"75" + kDegree, 2}},
+       75},
       {"no 194 changes nothing", {{0, 190, {38}}}, {}, 0},
       {"empty table changes nothing", {}, {}, 0},
   };
@@ -121,7 +127,8 @@ TEST_F(MonitorWindow, RefreshTable) {
     Create();
     std::vector<std::pair<std::string, int>> got;
     for (const Shown& s : shown) {
-      if (s.message == platform::kNimModify) got.emplace_back(s.tip, s.image);
+      if (s.message == platform::kNimModify)
+        got.emplace_back(s.tip, s.image);
     }
     EXPECT_EQ(got, c.modifications);
     EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), c.gauge);
@@ -147,7 +154,8 @@ TEST_F(MonitorWindow, SameTemperatureTwiceStillChangesTheTrayButNotTheGauge) {
   const auto repaints = [&] {
     int n = 0;
     for (const auto& [control, what] : fakes.ui.syncs) {
-      if (control == Form1->AnalogMeter1 && what == platform::Prop::Repaint) ++n;
+      if (control == Form1->AnalogMeter1 && what == platform::Prop::Repaint)
+        ++n;
     }
     return n;
   };
@@ -242,6 +250,25 @@ TEST_F(MonitorWindow, LayoutAndTabOrder) {
   EXPECT_EQ(Form1->CheckBox1->Hint(), "常に前面");
   EXPECT_EQ(Form1->Timer1->Interval(), 60000u);
   EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST_F(MonitorWindow, UnwritableSettingsRefuseTheCloseWithAnErrorBox) {
+  Create();
+  fakes.profile.writable = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    GuardEvent(Form1->popSyuryo, [] { Form1->popSyuryo->Click(); });  // as a menu runs it
+    ASSERT_EQ(fakes.ui.error_boxes.size(), static_cast<size_t>(attempt + 1));
+    const std::string& text = fakes.ui.error_boxes.back().text;
+    const std::string tail = " に書き込めません.";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find(".ini"), text.size() - tail.size() - 4) << text;
+    EXPECT_FALSE(Application->Terminated());
+  }
+  fakes.profile.writable = true;
+  GuardEvent(Form1->popSyuryo, [] { Form1->popSyuryo->Click(); });
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ((fakes.profile.values[{"formmein", "stay"}]), "0");
 }
 
 TEST(ErrorReport, FullStopRule) {

@@ -22,7 +22,8 @@ class TableDrive : public platform::IDriveIo {
   std::vector<std::string>* log = nullptr;
 
   platform::DriveHandle OpenDevice(const std::string&) override {
-    if (log) log->push_back("open");
+    if (log)
+      log->push_back("open");
     return openable ? platform::DriveHandle{7} : platform::DriveHandle::kInvalid;
   }
   platform::OpenFailure LastOpenFailure() const override {
@@ -30,19 +31,23 @@ class TableDrive : public platform::IDriveIo {
   }
   bool SmartRcvDriveData(platform::DriveHandle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
-    if (on_query) on_query();
-    if (in[platform::kInFeaturesOffset] != platform::kReadAttributes) return true;
+    if (on_query)
+      on_query();
+    if (in[platform::kInFeaturesOffset] != platform::kReadAttributes)
+      return true;
     for (const AttributeSlot& a : table) {
       const std::size_t at = platform::kOutDataOffset + 2 + 12 * static_cast<std::size_t>(a.slot);
       out[at] = a.id;
       out[at + 3] = 100;
       out[at + 4] = 100;
-      for (std::size_t i = 0; i < 6; ++i) out[at + 5 + i] = a.raw[i];
+      for (std::size_t i = 0; i < 6; ++i)
+        out[at + 5 + i] = a.raw[i];
     }
     return true;
   }
   void CloseDevice(platform::DriveHandle) override {
-    if (log) log->push_back("close");
+    if (log)
+      log->push_back("close");
   }
   std::string DescribeDevice(const std::string& path) const override { return path; }
 };

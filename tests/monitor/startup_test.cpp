@@ -20,7 +20,8 @@ class Witness : public TComponent {
 
  protected:
   void Notification(TComponent* c, TOperation op) override {
-    if (op == TOperation::opRemove) log_.push_back("freed " + c->Name());
+    if (op == TOperation::opRemove)
+      log_.push_back("freed " + c->Name());
   }
 
  private:
@@ -47,10 +48,10 @@ TEST(Startup, RunsInOrderAndEndsThroughTheMonitorWindowsClose) {
   fakes.ui.Post([&] {
     shown_before_loop = Form1->Visible();
     // Off the task bar before anything was shown.
-    EXPECT_EQ(fakes.desktop.longs[{fakes::HeadlessWidgetSet::kApplicationHandle,
-                                   platform::kGwlExStyle}] &
-                  platform::kWsExToolWindow,
-              platform::kWsExToolWindow);
+    const auto key =
+        std::make_pair(platform::NativeHandle{fakes::HeadlessWidgetSet::kApplicationHandle},
+                       platform::kGwlExStyle);
+    EXPECT_EQ(fakes.desktop.longs[key] & platform::kWsExToolWindow, platform::kWsExToolWindow);
     EXPECT_EQ(Application->Title(), "Varnok");
     EXPECT_EQ(Application->MainForm(), Form1);
     EXPECT_FALSE(Formvajon->Visible());
@@ -62,12 +63,14 @@ TEST(Startup, RunsInOrderAndEndsThroughTheMonitorWindowsClose) {
 
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_TRUE(shown_before_loop);
-  EXPECT_EQ(log.front(), "freed Formvajon");
-  ASSERT_GE(log.size(), 4u);
+  // The about window goes first; the monitor window removes its icon while it still has
+  // every component, then announces its end, then its components go.
+  ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[0], "freed Formvajon");
   EXPECT_EQ(log[1].rfind("tray delete, components ", 0), 0u);
   EXPECT_NE(log[1], "tray delete, components 0");
-  EXPECT_EQ(log[2], "freed TaskTrayMini1");
-  EXPECT_EQ(log[3], "freed Form1");
+  EXPECT_EQ(log[2], "freed Form1");
+  EXPECT_EQ(log[3], "freed TaskTrayMini1");
   EXPECT_EQ(Form1, nullptr);
 
   TaskTrayMiniFinalize();

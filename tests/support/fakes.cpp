@@ -96,7 +96,8 @@ void HeadlessWidgetSet::RunModal(TForm& form) {
 
 void HeadlessWidgetSet::TrackPopupMenu(TPopupMenu& menu, int x, int y) {
   popups.push_back({&menu, x, y});
-  if (on_popup) on_popup(menu);
+  if (on_popup)
+    on_popup(menu);
 }
 
 TWinControl* HeadlessWidgetSet::FindControl(platform::NativeHandle handle) {
@@ -106,7 +107,8 @@ TWinControl* HeadlessWidgetSet::FindControl(platform::NativeHandle handle) {
 
 void HeadlessWidgetSet::TickTimers() {
   for (TTimer* t : std::vector<TTimer*>(timers_)) {
-    if (t->Enabled()) t->NativeTick();
+    if (t->Enabled())
+      t->NativeTick();
   }
 }
 
@@ -119,12 +121,14 @@ FakePlatform::FakePlatform() {
   platform::SetWidgetSet(&ui);
   platform::SetDesktop(&desktop);
   platform::SetShellNotify(&shell);
+  platform::SetProfile(&profile);
 }
 
 FakePlatform::~FakePlatform() {
   platform::SetWidgetSet(nullptr);
   platform::SetDesktop(nullptr);
   platform::SetShellNotify(nullptr);
+  platform::SetProfile(nullptr);
 }
 
 }  // namespace fakes

@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "desktop.h"
 #include "image_decode.h"
+#include "platform/profile.h"
 #include "shell_notify.h"
 #include "widgetset.h"
 
@@ -87,7 +88,8 @@ class FakeDesktop : public platform::IDesktop {
  public:
   bool GetCursorPos(TPoint& point) override {
     calls.push_back("GetCursorPos");
-    if (!cursor_readable) return false;
+    if (!cursor_readable)
+      return false;
     point = cursor;
     return true;
   }
@@ -123,7 +125,8 @@ class FakeShell : public platform::IShellNotify {
   };
   bool Shell_NotifyIconA(std::uint32_t message, const platform::NotifyIconBlock& block) override {
     calls.push_back({message, block});
-    if (on_call) on_call();
+    if (on_call)
+      on_call();
     return answer;
   }
   std::vector<Call> calls;
@@ -131,7 +134,27 @@ class FakeShell : public platform::IShellNotify {
   std::function<void()> on_call;
 };
 
-/// Installs the three fakes as the process-wide services for one test and removes them after.
+/// Settings kept in memory, so window tests never touch a file.
+class MemoryProfile : public platform::IProfile {
+ public:
+  std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
+                                       const std::string& default_value, std::size_t,
+                                       const std::string&) override {
+    auto it = values.find({section, key});
+    return it == values.end() ? default_value : it->second;
+  }
+  bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
+                                  const std::string& value, const std::string&) override {
+    if (!writable)
+      return false;
+    values[{section, key}] = value;
+    return true;
+  }
+  std::map<std::pair<std::string, std::string>, std::string> values;
+  bool writable = true;
+};
+
+/// Installs the fakes as the process-wide services for one test and removes them after.
 struct FakePlatform {
   FakePlatform();
   ~FakePlatform();
@@ -140,6 +163,7 @@ struct FakePlatform {
   HeadlessWidgetSet ui;
   FakeDesktop desktop;
   FakeShell shell;
+  MemoryProfile profile;
 };
 
 }  // namespace fakes
