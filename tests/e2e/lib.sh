@@ -56,7 +56,8 @@ start_program() {
   E2E_PID=$!
 }
 
-# Waits for the program's process to end; prints its exit code.
+# Waits for the program's process to end; sets E2E_EXIT to its exit code. (Not usable in a
+# command substitution: only this shell can wait for its child.)
 wait_exit() {
   local code=0
   for _ in $(seq 1 100); do
@@ -66,7 +67,7 @@ wait_exit() {
   kill -0 "$E2E_PID" 2>/dev/null && fail "the program did not end"
   wait "$E2E_PID" || code=$?
   E2E_PID=
-  echo "$code"
+  E2E_EXIT=$code
 }
 
 # The visible top-level window titled exactly "Varnok" (the monitor window).
@@ -101,19 +102,19 @@ e2e_shot() {
 
 # pixel <window> <x> <y> — colour of a pixel of the window's client area as RRGGBB.
 pixel() {
-  import -window "$1" -crop "1x1+$2+$3" +repage txt:- 2>/dev/null |
+  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
     sed -n '2p' | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#' | tr 'a-f' 'A-F'
 }
 
 # count_colour <window> <x> <y> <w> <h> <RRGGBB> — how many pixels of the region have it.
 count_colour() {
-  import -window "$1" -crop "$4x$5+$2+$3" +repage txt:- 2>/dev/null |
+  import -window "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
     grep -c -i "#$6" || true
 }
 
 # screen_count_colour <x> <y> <w> <h> <RRGGBB> — the same on the whole screen.
 screen_count_colour() {
-  import -window root -crop "$3x$4+$1+$2" +repage txt:- 2>/dev/null | grep -c -i "#$5" || true
+  import -window root -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null | grep -c -i "#$5" || true
 }
 
 # Real pointer actions: move first, then click (Wine ignores synthetic clicks on a window).

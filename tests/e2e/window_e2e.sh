@@ -49,8 +49,8 @@ click_in "$W" 50 25 3
 sleep 0.7
 e2e_shot menu >/dev/null
 xdotool key x
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit
+[ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
 note "menu exit: code 0"
 
 # The hide button (a fresh run).
