@@ -75,7 +75,23 @@ struct RenderCase {
   TColor hub;
 };
 
-class GaugeRenderTest : public testing::TestWithParam<RenderCase> {};
+class GaugeRenderTest : public testing::TestWithParam<RenderCase> {
+ protected:
+  // The system's widget set for the whole suite, as in the program: it owns the toolkit's
+  // application object (Qt needs one to draw text) and ends it before the process ends.
+  static void SetUpTestSuite() {
+    widget_set_ = platform::CreateSystemWidgetSet().release();
+    platform::SetWidgetSet(widget_set_);
+  }
+  static void TearDownTestSuite() {
+    platform::SetWidgetSet(nullptr);
+    delete widget_set_;
+    widget_set_ = nullptr;
+  }
+  static platform::IWidgetSet* widget_set_;
+};
+
+platform::IWidgetSet* GaugeRenderTest::widget_set_ = nullptr;
 
 TEST_P(GaugeRenderTest, ShowsBandNeedleAndHub) {
   const RenderCase& c = GetParam();
