@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The real program's tray icon in a virtual desktop with an XEmbed tray host (trayer):
+# class colours, the tip, left click hide/show, a restarted tray host, the menu's exit.
+# Usage: tray_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]> [taskbar_restart.exe]
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2" tray
+RESTART_TOOL=${3:-}
+
+AQUA=00FFFF LIME=00FF00 RED=FF0000
+# trayer sits at the bottom right of the 1024 x 768 screen, 24 pixels high.
+TRAY_X=724 TRAY_Y=744 TRAY_W=300 TRAY_H=24
+tray_has() { [ "$(screen_count_colour $TRAY_X $TRAY_Y $TRAY_W $TRAY_H "$1")" -ge 20 ]; }
+tray_empty() { ! tray_has $AQUA && ! tray_has $LIME && ! tray_has $RED; }
+# The icon's centre: the middle of the coloured pixels in the tray strip.
+icon_centre() {
+  import -window root -crop "${TRAY_W}x${TRAY_H}+$TRAY_X+$TRAY_Y" +repage -depth 8 txt:- 2>/dev/null |
+    grep -i -E "#(00FFFF|00FF00|FF0000)" |
+    awk -F'[,:]' -v x0=$TRAY_X -v y0=$TRAY_Y '{sx+=$1; sy+=$2; n++} END{if(n) printf "%d %d\n", x0+sx/n, y0+sy/n}'
+}
+refresh() {
+  set_drive "$1"
+  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
+  sleep 0.3
+  xdotool key Return
+}
+
+set_drive 25
+start_program
+W=$(find_window) || fail "no window titled Varnok appeared"
+eventually 20 tray_has $AQUA || fail "no aqua icon docked for 25"
+note "icon docked, aqua for 25"
+refresh 50
+eventually 10 tray_has $LIME || fail "icon not lime for 50"
+refresh 80
+eventually 10 tray_has $RED || fail "icon not red for 80"
+note "lime for 50, red for 80"
+e2e_shot tray-80 >/dev/null
+
+# The tip: hovering shows it above the icon.
+read -r IX IY < <(icon_centre)
+[ -n "${IX:-}" ] || fail "icon not found"
+xdotool mousemove 300 300
+sleep 0.5
+import -window root -crop 400x200+624+544 +repage /tmp/varnok-before-$$.png
+xdotool mousemove "$IX" "$IY"
+sleep 2.5
+import -window root -crop 400x200+624+544 +repage /tmp/varnok-after-$$.png
+shot=$(e2e_shot tip-80)
+diff_px=$(compare -metric AE /tmp/varnok-before-$$.png /tmp/varnok-after-$$.png null: 2>&1 || true)
+rm -f /tmp/varnok-before-$$.png /tmp/varnok-after-$$.png
+[ "${diff_px%%.*}" -gt 50 ] 2>/dev/null || fail "no tip appeared over the icon ($diff_px pixels changed)"
+note "tip shown: $shot"
+
+# Left click hides, another shows (real pointer moves, then clicks).
+click_at "$IX" "$IY" 1
+eventually 5 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
+sleep 0.5
+click_at "$IX" "$IY" 1
+eventually 5 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
+note "left click hides and shows"
+
+# A tray host that goes away and comes back gets the icon again.
+if [ "$E2E_SYSTEM" = linux ]; then
+  kill "${DESKTOP_PIDS[2]}"
+  wait "${DESKTOP_PIDS[2]}" 2>/dev/null || true
+  eventually 5 tray_empty || fail "icon still shown without a tray host"
+  trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+    --tint 0xd0d0d0 --SetDockType true --expand true >/dev/null 2>&1 &
+  DESKTOP_PIDS[2]=$!
+  eventually 20 tray_has $RED || fail "icon did not come back after the tray host restarted"
+  note "icon back after the tray host restarted"
+elif [ -n "$RESTART_TOOL" ]; then
+  (cd "$E2E_WORK" && exec wine "$RESTART_TOOL") >"$E2E_WORK/restart.log" 2>&1 &
+  tool=$!
+  eventually 240 grep -q deleted "$E2E_WORK/restart.log" || fail "shell stand-in did not run: $(cat "$E2E_WORK/restart.log")"
+  eventually 5 tray_empty || fail "icon not removed by the shell stand-in"
+  eventually 240 tray_has $RED || fail "icon not re-added after TaskbarCreated"
+  wait "$tool" || true
+  note "icon re-added after TaskbarCreated"
+fi
+
+# Right click opens the menu at the cursor; its exit ends the program and removes the icon.
+read -r IX IY < <(icon_centre)
+click_at "$IX" "$IY" 3
+sleep 1
+e2e_shot tray-menu >/dev/null
+xdotool key x
+wait_exit
+[ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
+eventually 5 tray_empty || fail "icon left in the tray after the exit"
+note "menu exit: code 0, icon gone"
+echo "PASS"
