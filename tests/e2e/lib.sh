@@ -79,7 +79,7 @@ find_window() {
       local g
       g=$(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')
       [ "$g" != "0x0" ] && [ "$g" != "1x1" ] && echo "$id"
-    done | head -n1)
+    done | head -n1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done

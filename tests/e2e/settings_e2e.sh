@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The settings file and the about window with the real program in a virtual desktop.
+# Usage: settings_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]>
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2" settings
+set_drive 38
+
+# Outer frame position of a managed window: its client origin minus the frame extents.
+frame_origin() {
+  local ext left top x y
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed 's/.*= //; s/,//g')
+  read -r left _ top _ <<<"${ext:-0 0 0 0}"
+  read -r x y < <(window_origin "$1")
+  echo "$((x - left)) $((y - top))"
+}
+menu_key() {  # right click on the gauge, then the item's access key
+  click_in "$W" 50 25 3
+  sleep 0.8
+  xdotool key "$1"
+}
+box_ticked() { [ "$(count_colour "$W" 86 3 10 10 000000)" -ge 4 ] || [ "$(count_colour "$W" 86 3 10 10 1A1A1A)" -ge 4 ]; }
+ini_value() { tr -d '\r' <"$E2E_INI" | awk -F= -v s="[$1]" -v k="$2" '$0==s{in_s=1;next} /^\[/{in_s=0} in_s && $1==k{print $2}'; }
+
+# First run, no file: at (0, 0), a normal window, box unticked; the close writes the file.
+rm -f "$E2E_INI"
+start_program
+W=$(find_window) || fail "no window"
+sleep 0.5
+[ "$(frame_origin "$W")" = "0 0" ] || fail "first run not at 0,0 but $(frame_origin "$W")"
+net_state "$W" | grep -q _NET_WM_STATE_ABOVE && fail "first run is topmost"
+
+# The about window: centred at its first showing, its text, back where it was left.
+menu_key h
+A=
+for _ in $(seq 1 100); do
+  A=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
+    [ "$(window_size "$id")" != "100x65" ] && [ "$(window_size "$id")" != "1x1" ] && echo "$id"; done | head -n1 || true)
+  [ -n "$A" ] && [ "$(window_size "$A")" != "0x0" ] && break
+  sleep 0.2
+done
+[ -n "$A" ] || fail "the about window did not open"
+sleep 0.5
+[ "$(window_size "$A")" = "566x409" ] || fail "about window client is $(window_size "$A")"
+read -r ax ay < <(frame_origin "$A")
+ext=$(xprop -id "$A" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r el er et eb <<<"$ext"
+fw=$((566 + el + er)) fh=$((409 + et + eb))
+cx=$(((1024 - fw) / 2)) cy=$(((768 - fh) / 2))
+[ $((ax - cx)) -le 2 ] && [ $((cx - ax)) -le 2 ] && [ $((ay - cy)) -le 2 ] && [ $((cy - ay)) -le 2 ] ||
+  fail "about window at $ax,$ay, centred would be $cx,$cy"
+e2e_shot about >/dev/null
+note "about window centred at $ax,$ay"
+xdotool windowmove "$A" 40 60
+sleep 0.5
+read -r mx my < <(frame_origin "$A")
+xdotool key alt+F4
+eventually 5 bash -c "! xwininfo -id $A 2>/dev/null | grep -q IsViewable" || fail "about window did not close"
+menu_key h
+eventually 10 bash -c "xwininfo -id $A 2>/dev/null | grep -q IsViewable" || fail "about window did not reopen"
+sleep 0.5
+[ "$(frame_origin "$A")" = "$mx $my" ] || fail "about window reopened at $(frame_origin "$A"), left at $mx $my"
+note "about window reopens where it was left"
+xdotool key alt+F4
+eventually 5 bash -c "! xwininfo -id $A 2>/dev/null | grep -q IsViewable" || fail "about window did not close again"
+
+menu_key x
+wait_exit
+[ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
+[ -f "$E2E_INI" ] || fail "no settings file after the close"
+[ "$(ini_value mainform top)" = 0 ] && [ "$(ini_value mainform left)" = 0 ] &&
+  [ "$(ini_value formmein stay)" = 0 ] || fail "unexpected settings: $(cat "$E2E_INI")"
+order=$(tr -d '\r' <"$E2E_INI" | grep -E '^\[|=' | cut -d= -f1 | tr '\n' ' ')
+[ "$order" = "[mainform] top left [formmein] stay " ] || fail "file layout: $order"
+note "settings written: $order"
+
+# Restart with a stored place and always-on-top.
+printf '[mainform]\r\ntop=200\r\nleft=300\r\n[formmein]\r\nstay=1\r\n' >"$E2E_INI"
+start_program
+W=$(find_window) || fail "no window on restart"
+sleep 0.5
+[ "$(frame_origin "$W")" = "300 200" ] || fail "restart at $(frame_origin "$W"), not 300 200"
+eventually 3 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "not topmost"
+box_ticked || fail "box not ticked"
+e2e_shot stay >/dev/null
+note "restart at 300,200, topmost, box ticked"
+
+# A settings path that cannot be written: the close reports it and the program stays.
+rm -f "$E2E_INI"
+mkdir "$E2E_INI"
+menu_key x
+sleep 2
+E=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
+  s=$(window_size "$id"); [ "$s" != "100x65" ] && [ "$s" != "1x1" ] && [ "$s" != "0x0" ] && echo "$id"; done | head -n1 || true)
+[ -n "$E" ] || fail "no error box"
+shot=$(e2e_shot write-error)
+kill -0 "$E2E_PID" || fail "the program ended despite the write error"
+xdotool key Return
+sleep 1
+kill -0 "$E2E_PID" || fail "the program ended after the error box"
+is_viewable "$W" || fail "the monitor window went away"
+note "write error shown ($shot), program still running"
+echo "PASS"
