@@ -336,6 +336,7 @@ void QtWidgetSet::RunModal(TForm& form) {
       disabled.emplace_back(other);
     }
   }
+  QPointer<QWidget> was_active = QApplication::activeWindow();
   QEventLoop loop;
   ModalWatch watch(form, loop);
   w->installEventFilter(&watch);
@@ -350,6 +351,9 @@ void QtWidgetSet::RunModal(TForm& form) {
     if (other != nullptr)
       other->setEnabled(true);
   }
+  // The window that was active before the showing gets the focus back, as an owner would.
+  if (was_active != nullptr && was_active != w && was_active->isVisible())
+    was_active->activateWindow();
 }
 
 void QtWidgetSet::BringToFront(TForm& form) {

@@ -144,6 +144,12 @@ TEST_F(QtBackend, DesignedPositionPlacesTheOuterFrame) {
   form->Show();
   EXPECT_EQ(WidgetOf(*form)->pos(), QPoint(40, 30));
   EXPECT_EQ(WidgetOf(*form)->frameGeometry().topLeft(), QPoint(40, 30));
+
+  // Moved by the user (or the window manager): the component learns the new place.
+  WidgetOf(*form)->windowHandle()->setFramePosition(QPoint(60, 70));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Left() == 60 && form->Top() == 70; }));
+  EXPECT_EQ(form->ClientWidth(), 100);
+  EXPECT_EQ(form->ClientHeight(), 65);
 }
 
 TEST_F(QtBackend, HandlesAreSmallUniqueNumbersMappedToTheirControls) {

@@ -177,11 +177,11 @@ TEST_F(QtBackend, TimersFollowIntervalAndEnabled) {
   timer->SetEnabled(true);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > stopped_at; }));
 
-  // A handler may free its own timer.
-  timer->OnTimer = [&](TObject*) {
-    ++ticks;
-    timer->Free();
+  // A handler may free its own timer (touching nothing of its own closure afterwards).
+  timer->OnTimer = [&timer](TObject*) {
+    TTimer* self = timer;
     timer = nullptr;
+    self->Free();
   };
   EXPECT_TRUE(QTest::qWaitFor([&] { return timer == nullptr; }));
 }
