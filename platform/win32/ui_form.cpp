@@ -13,16 +13,10 @@
 namespace platform::win32 {
 namespace {
 
-std::vector<HWND> DescendantWindows(HWND window) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM param) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+// Enumeration callbacks are stdcall on i686, which a lambda cannot be.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
 }
 
 /// Private to the backend: registered, so that no message of the program can collide with it.
@@ -40,6 +34,18 @@ POINT ContextMenuPoint(LPARAM lparam) {
 }
 
 }  // namespace
+
+std::vector<HWND> DescendantWindows(HWND window) {
+  std::vector<HWND> found;
+  EnumChildWindows(window, &CollectWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::vector<HWND> ThreadWindows() {
+  std::vector<HWND> found;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 // ---- WindowPeer ------------------------------------------------------------------------------
 

@@ -115,6 +115,11 @@ class WindowPeer : public INativeControl {
 /// that CreateWindowExW received as its creation parameter.
 LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+/// Every window inside `window`, at any depth.
+std::vector<HWND> DescendantWindows(HWND window);
+/// The top-level windows of the calling thread.
+std::vector<HWND> ThreadWindows();
+
 /// Creates the peer for a control (ui_controls.cpp).
 std::unique_ptr<WindowPeer> CreatePeer(Win32WidgetSet& set, TWinControl& control);
 /// The top-level window of a form (ui_form.cpp).

@@ -300,22 +300,14 @@ void Win32WidgetSet::RunModal(TForm& form) {
   HWND modal = reinterpret_cast<HWND>(form.Handle());
   HWND previous = GetActiveWindow();
 
-  struct Disable {
-    HWND modal;
-    std::vector<HWND> windows;
-  } disable{modal, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* d = reinterpret_cast<Disable*>(param);
-        if (window != d->modal && GetWindow(window, GW_OWNER) != d->modal &&
-            IsWindowVisible(window) && IsWindowEnabled(window))
-          d->windows.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&disable));
-  for (HWND window : disable.windows)
-    EnableWindow(window, FALSE);
+  std::vector<HWND> disabled;
+  for (HWND window : ThreadWindows()) {
+    if (window != modal && GetWindow(window, GW_OWNER) != modal && IsWindowVisible(window) &&
+        IsWindowEnabled(window)) {
+      EnableWindow(window, FALSE);
+      disabled.push_back(window);
+    }
+  }
 
   modal_forms_.push_back(modal);
   SetForegroundWindow(modal);
@@ -336,7 +328,7 @@ void Win32WidgetSet::RunModal(TForm& form) {
 
   // Enable and activate the program's windows before the modal one goes, so the activation
   // stays in the program.
-  for (HWND window : disable.windows) {
+  for (HWND window : disabled) {
     if (IsWindow(window))
       EnableWindow(window, TRUE);
   }

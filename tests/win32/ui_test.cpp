@@ -375,16 +375,12 @@ TEST_F(Win32Ui, BitBtnShowsFrameZeroOrTheDisabledFrameWithoutTheTransparentColou
 
   // The hint is a tooltip of the form.
   HWND tip = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM out) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (std::wstring(name) == TOOLTIPS_CLASSW)
-          *reinterpret_cast<HWND*>(out) = w;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&tip));
+  for (HWND w : platform::win32::ThreadWindows()) {
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    if (std::wstring(name) == TOOLTIPS_CLASSW)
+      tip = w;
+  }
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
 }
