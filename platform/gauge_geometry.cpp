@@ -87,8 +87,9 @@ std::vector<TPoint> BandPolygon(const Dial& d, double from, double to, double th
   return points;
 }
 
-/// Keeps the labels that do not overlap a kept neighbour; the two ends of the scale always win,
-/// because a scale without its ends reads wrong while one without a middle label reads fine.
+/// Keeps the labels that do not overlap a kept neighbour; the first and the last win over the
+/// ones between, because a scale without its ends reads wrong while one without a middle label
+/// reads fine. (On a full circle the two ends meet, and the first alone stays.)
 std::vector<GaugeText> DropCrowdedLabels(std::vector<GaugeText> all) {
   std::vector<GaugeText> kept;
   for (std::size_t i = 0; i < all.size(); ++i) {
