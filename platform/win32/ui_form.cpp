@@ -164,6 +164,7 @@ class FormPeer final : public WindowPeer {
   TForm& form_;
   HWND focus_ = nullptr;  ///< the child that had the focus when the form was last deactivated
   bool activating_ = false;
+  ScopedFont tip_font_;  ///< outlives the tooltip window, which only borrows it
   ScopedWindow tooltip_;
 };
 
@@ -485,6 +486,10 @@ void FormPeer::SetTip(HWND tool, const std::wstring& text) {
                                    set_.Instance(), nullptr));
     if (!tooltip_)
       return;
+    // The hints are Japanese: the form's font (a Shift-JIS face) shows them on any system
+    // locale, where the default tip font may have no such glyphs.
+    tip_font_ = CreateGdiFont(form_.Font(), Dpi());
+    SendMessageW(tooltip_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(tip_font_.get()), FALSE);
   }
   TTTOOLINFOW info{};
   // The common controls of every Windows version accept the second layout of the record.

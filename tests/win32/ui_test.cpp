@@ -383,6 +383,23 @@ TEST_F(Win32Ui, BitBtnShowsFrameZeroOrTheDisabledFrameWithoutTheTransparentColou
   }
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+
+  // The tip carries the hint's text, in a face that has its glyphs whatever the locale.
+  // (Whether it pops up under the pointer depends on the pointer, which other programs on the
+  // display may move: that part is checked by hand.)
+  wchar_t text[32] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = Hwnd(*form);
+  info.uId = reinterpret_cast<UINT_PTR>(window);
+  info.lpszText = text;
+  SendMessageW(tip, TTM_GETTEXTW, 32, reinterpret_cast<LPARAM>(&info));
+  EXPECT_STREQ(text, L"\u975E\u8868\u793A");
+  LOGFONTW font{};
+  auto* tip_font = reinterpret_cast<HFONT>(SendMessageW(tip, WM_GETFONT, 0, 0));
+  ASSERT_NE(tip_font, nullptr);
+  GetObjectW(tip_font, sizeof(font), &font);
+  EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
 }
 
 // ---- Memo ----------------------------------------------------------------------------------
