@@ -1,5 +1,6 @@
 #include "platform/profile_text.h"
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -172,6 +173,14 @@ std::string_view TrimDefault(std::string_view value) {
   return value;
 }
 
+// Appends rather than "a" + b: g++ 12 at -O3 warns falsely about overlapping copies there.
+std::string Concat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts)
+    out.append(part);
+  return out;
+}
+
 std::string_view LineEndOf(std::string_view text) {
   const std::size_t stop = text.find_first_of("\r\n", BodyStart(text));
   if (stop == std::string_view::npos)
@@ -241,9 +250,7 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
     std::optional<std::size_t> last;
     if (!lines.empty())
       last = lines.size() - 1;
-    return InsertLines(
-        text, lines, last,
-        {"[" + std::string(section) + "]", std::string(key) + "=" + std::string(value)});
+    return InsertLines(text, lines, last, {Concat({"[", section, "]"}), Concat({key, "=", value})});
   }
 
   if (const auto found = FindKey(lines, *span, Trim(key))) {
@@ -269,7 +276,7 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
     if (lines[i].kind != Line::Kind::kEmpty)
       anchor = i;
   }
-  return InsertLines(text, lines, anchor, {std::string(key) + "=" + std::string(value)});
+  return InsertLines(text, lines, anchor, {Concat({key, "=", value})});
 }
 
 }  // namespace platform::profile_text

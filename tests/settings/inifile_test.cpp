@@ -200,6 +200,7 @@ class SystemSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::remove(path);
+    platform::SetProfile(nullptr);  // the fake platform's in-memory settings step aside
     TaskTrayMiniInitialize();
     StayOnTop = false;
     Form1 = new TForm1(&app);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -59,12 +60,21 @@ std::string Escaped(std::string_view s) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
+}
+
+// Appends rather than "a" + b: g++ 12 at -O3 warns falsely about overlapping copies there.
+std::string Concat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts)
+    out.append(part);
+  return out;
 }
 
 std::string Describe(const Probe& p) {
-  return "[" + Escaped(p.section) + "] " + Escaped(p.key) + " default " + Escaped(p.default_value) +
-         " size " + std::to_string(p.size);
+  return Concat({"[", Escaped(p.section), "] ", Escaped(p.key), " default ",
+                 Escaped(p.default_value), " size ", std::to_string(p.size)});
 }
 
 class CrossCheck : public testing::TestWithParam<CrossCase> {
@@ -81,7 +91,7 @@ class CrossCheck : public testing::TestWithParam<CrossCase> {
 
   // A fresh name for every file: the real functions cache profiles by name.
   static std::string NewFile() {
-    return (dir_ / ("p" + std::to_string(counter_++) + ".ini")).string();
+    return (dir_ / Concat({"p", std::to_string(counter_++), ".ini"})).string();
   }
   static std::string Put(const std::string& bytes) {
     const std::string path = NewFile();
@@ -269,7 +279,7 @@ std::vector<CrossCase> Table() {
     std::string noise(300, ' ');
     for (char& ch : noise)
       ch = alphabet[pick(random)];
-    t.push_back({"noise " + std::to_string(round),
+    t.push_back({Concat({"noise ", std::to_string(round)}),
                  noise,
                  noise_probes,
                  {{"a", "b", "1"}, {"ab", "a", "2"}, {"", "b", "3"}, {"b", "ab", "'4'"}}});
@@ -282,8 +292,10 @@ std::vector<CrossCase> Table() {
     for (char& ch : garbage)
       ch = static_cast<char>(byte(random));
     garbage[0] = 'g';
-    t.push_back(
-        {"garbage " + std::to_string(round), garbage, kProgramKeys, {{"mainform", "top", "1"}}});
+    t.push_back({Concat({"garbage ", std::to_string(round)}),
+                 garbage,
+                 kProgramKeys,
+                 {{"mainform", "top", "1"}}});
   }
   return t;
 }
