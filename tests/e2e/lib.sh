@@ -26,6 +26,9 @@ e2e_init() {
   E2E_BASE=${E2E_EXE%.exe}
   E2E_INI=$E2E_BASE.ini
   E2E_PID=
+  # Waits stretch on Windows: the 32-bit Wine may run emulated here, where a start takes minutes.
+  E2E_SCALE=1
+  [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-30}
   if [ "$E2E_SYSTEM" = windows ]; then
     wine_env
     wineserver -p 2>/dev/null || true
@@ -60,7 +63,7 @@ start_program() {
 # command substitution: only this shell can wait for its child.)
 wait_exit() {
   local code=0
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((100 * E2E_SCALE))); do
     kill -0 "$E2E_PID" 2>/dev/null || break
     sleep 0.1
   done
@@ -73,7 +76,7 @@ wait_exit() {
 # The visible top-level window titled exactly "Varnok" (the monitor window).
 find_window() {
   local w
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 $((150 * E2E_SCALE))); do
     w=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
       # the monitor window is the 100 x 65 one; the about window is much larger
       local g
@@ -136,7 +139,7 @@ eventually() {
   # eventually <seconds> <command...> — retries until it succeeds.
   local t=$1
   shift
-  local n=$((t * 10))
+  local n=$((t * 10 * E2E_SCALE))
   for _ in $(seq 1 "$n"); do
     "$@" && return 0
     sleep 0.1
