@@ -8,7 +8,7 @@
 
 namespace platform {
 
-inline constexpr int kGwlExStyle = -20;                 // GWL_EXSTYLE
+inline constexpr int kGwlExStyle = -20;                // GWL_EXSTYLE
 inline constexpr std::int32_t kWsExToolWindow = 0x80;  // WS_EX_TOOLWINDOW
 
 class IDesktop {

@@ -32,11 +32,11 @@ enum class ControlKind {
 
 /// What changed on a control; the peer reads the new value from the control.
 enum class Prop {
-  Bounds,     ///< Left/Top/Width/Height (forms: Left/Top and ClientWidth/ClientHeight)
+  Bounds,  ///< Left/Top/Width/Height (forms: Left/Top and ClientWidth/ClientHeight)
   Visible,
   Enabled,
   Caption,
-  Hint,       ///< Hint or ShowHint
+  Hint,  ///< Hint or ShowHint
   Font,
   Color,
   Checked,    ///< TCheckBox

@@ -3,5 +3,7 @@
 #include "process.h"
 
 namespace platform {
-void HardenProcess() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+void HardenProcess() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Plays a restarted shell for the end-to-end test: forgets the program's tray icon the way a
 // crashed task bar does, then announces a new task bar ("TaskbarCreated") as Explorer does.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <cstdio>
