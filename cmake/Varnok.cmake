@@ -13,7 +13,7 @@ endif()
 
 if(WIN32)
   # One self-contained exe: no libgcc/libstdc++/winpthread DLLs beside it.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
