@@ -6,17 +6,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" tray
 RESTART_TOOL=${3:-}
 
-AQUA=00FFFF LIME=00FF00 RED=FF0000
-# trayer sits at the bottom right of the 1024 x 768 screen, 24 pixels high.
-TRAY_X=724 TRAY_Y=744 TRAY_W=300 TRAY_H=24
-tray_has() { [ "$(screen_count_colour $TRAY_X $TRAY_Y $TRAY_W $TRAY_H "$1")" -ge 20 ]; }
-tray_empty() { ! tray_has $AQUA && ! tray_has $LIME && ! tray_has $RED; }
-# The icon's centre: the middle of the coloured pixels in the tray strip.
-icon_centre() {
-  import -window root -crop "${TRAY_W}x${TRAY_H}+$TRAY_X+$TRAY_Y" +repage -depth 8 txt:- 2>/dev/null |
-    grep -i -E "#(00FFFF|00FF00|FF0000)" |
-    awk -F'[,:]' -v x0=$TRAY_X -v y0=$TRAY_Y '{sx+=$1; sy+=$2; n++} END{if(n) printf "%d %d\n", x0+sx/n, y0+sy/n}'
-}
 refresh() {
   set_drive "$1"
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"

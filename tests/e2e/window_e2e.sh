@@ -7,7 +7,7 @@ e2e_init "$1" "$2" window
 
 # The hub sits at the bottom centre; its colour is the zone of the shown value.
 hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
-LIME=00FF00 RED=FF0000 NAVY=000080
+NAVY=000080
 
 set_drive 38
 start_program
@@ -44,21 +44,20 @@ eventually 3 bash -c "! xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
   fail "clearing the box did not end topmost"
 note "always-on-top toggles on window $W"
 
-# The menu on the gauge; its exit ends the program with code 0.
-click_in "$W" 50 25 3
-sleep 0.7
+# The hide button hides; the window's menu is then still reachable from the tray icon, and
+# its exit ends the program with code 0.
+e2e_shot before-hide >/dev/null
+click_in "$W" 8 8
+eventually 3 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
+  fail "the hide button did not hide the window"
+note "hide button hides"
+read -r IX IY < <(icon_centre)
+[ -n "${IX:-}" ] || fail "no tray icon"
+click_at "$IX" "$IY" 3
+sleep 1
 e2e_shot menu >/dev/null
 xdotool key x
 wait_exit
 [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
 note "menu exit: code 0"
-
-# The hide button (a fresh run).
-start_program
-W=$(find_window) || fail "no window on the second run"
-sleep 0.5
-click_in "$W" 8 8
-eventually 3 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
-  fail "the hide button did not hide the window"
-note "hide button hides"
 echo "PASS"
