@@ -2,7 +2,9 @@
 // application window, which hears the shell's "TaskbarCreated" broadcast.
 #include <memory>
 
+// Before windows.h (included by the next two), whose macros clash with names declared here.
 #include "platform/system.h"
+
 #include "platform/win32/notify_icon_win32.h"
 #include "platform/win32/ui_widgetset.h"
 

@@ -132,9 +132,9 @@ void PrintTo(const BlockCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SetIconBlock : public TrayTest, public testing::WithParamInterface<BlockCase> {};
+class TraySetIconBlock : public TrayTest, public testing::WithParamInterface<BlockCase> {};
 
-TEST_P(SetIconBlock, FillsTheWholeBlockInEveryMode) {
+TEST_P(TraySetIconBlock, FillsTheWholeBlockInEveryMode) {
   const BlockCase& c = GetParam();
   auto icon = NewIcon();
   TForm* form = NewForm("form");
@@ -152,7 +152,7 @@ TEST_P(SetIconBlock, FillsTheWholeBlockInEveryMode) {
 
 const std::string k63(63, 'a');
 INSTANTIATE_TEST_SUITE_P(
-    Modes, SetIconBlock,
+    Modes, TraySetIconBlock,
     testing::Values(
         BlockCase{"AddVarnok", 0, "Varnok", platform::kNimAdd, std::string("Varnok\0", 7)},
         BlockCase{"ModifyDegrees", 1, "38\x81\x8E", platform::kNimModify,
@@ -366,7 +366,7 @@ void PrintTo(const DispatchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Dispatch : public TrayTest, public testing::WithParamInterface<DispatchCase> {
+class TrayDispatch : public TrayTest, public testing::WithParamInterface<DispatchCase> {
  protected:
   void Equip(TTaskTrayMini* tray, unsigned handlers, unsigned disabled, TPopupMenu* menu) {
     const auto record = [this](const char* what) {
@@ -394,7 +394,7 @@ class Dispatch : public TrayTest, public testing::WithParamInterface<DispatchCas
   }
 };
 
-TEST_P(Dispatch, ActsExactlyAsTheTableSays) {
+TEST_P(TrayDispatch, ActsExactlyAsTheTableSays) {
   const DispatchCase& c = GetParam();
   TForm* form_one = NewForm("formOne");
   TForm* form_two = NewForm("formTwo");
@@ -416,7 +416,7 @@ const TPoint kAt{70, -5};  // screen coordinates may be negative on a multi-moni
 const Log kCursorOnly{"cursor"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Dispatch,
+    Table, TrayDispatch,
     testing::Values(
         // The rows whose condition holds.
         DispatchCase{"LeftPress",
