@@ -167,7 +167,8 @@ std::string FormatGaugeNumber(double v, int precision, int digits) {
   int exponent = 0;
   if (e != sci.ptr) {
     const char* digits_from = e + 1;
-    if (digits_from != sci.ptr && *digits_from == '+') ++digits_from;
+    if (digits_from != sci.ptr && *digits_from == '+')
+      ++digits_from;
     std::from_chars(digits_from, sci.ptr, exponent);
   }
   std::string out;
