@@ -78,14 +78,16 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-enum class TFontCharset : std::uint8_t { DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
+/// The font's character set; the values are the system's (DEFAULT_CHARSET, SHIFTJIS_CHARSET),
+/// named apart from windows.h's macros of the same names.
+enum class TFontCharset : std::uint8_t { Default = 1, ShiftJis = 128 };
 
 /// Height < 0 is the character height in pixels at 96 dpi (the usual way of asking).
 struct TFont {
   std::string Name = "ＭＳ Ｐゴシック";
   int Height = -12;
   TColor Color = clWindowText;
-  TFontCharset Charset = TFontCharset::SHIFTJIS_CHARSET;
+  TFontCharset Charset = TFontCharset::ShiftJis;
   bool Bold = false;
   friend bool operator==(const TFont&, const TFont&) = default;
 };

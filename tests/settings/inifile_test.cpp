@@ -51,7 +51,8 @@ class SettingsTest : public testing::Test {
 TEST_F(SettingsTest, TheFileSitsBesideTheExecutable) {
   const std::filesystem::path file(path);
   EXPECT_EQ(file.parent_path(), std::filesystem::path(ParamStr(0)).parent_path());
-  EXPECT_EQ(file.filename().string(), "settings_inifile_tests.ini");
+  EXPECT_EQ(file.stem(), std::filesystem::path(ParamStr(0)).stem());
+  EXPECT_EQ(file.extension(), ".ini");
 }
 
 TEST_F(SettingsTest, LoadWithoutFileAppliesTheDefaults) {
