@@ -7,6 +7,9 @@ wine_env() {
   export WINEARCH=win32
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
+    # Wine's menu font has no Japanese glyphs: link it to the IPA font the set-up installs.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || true
     wineserver -w || true
   fi
 }
