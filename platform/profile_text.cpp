@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <optional>
-#include <vector>
 
 namespace platform::profile_text {
 namespace {
@@ -62,85 +61,84 @@ std::size_t BodyStart(std::string_view text) {
   return text.starts_with(kUtf8Bom) ? 3 : 0;
 }
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t pos = BodyStart(text);
-  while (pos < text.size()) {
-    Line line;
-    line.begin = pos;
-    std::size_t stop = text.find_first_of("\r\n", pos);
-    if (stop == std::string_view::npos)
-      stop = text.size();
-    line.content_end = stop;
-    if (stop < text.size()) {
-      stop += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
-    }
-    line.end = stop;
-    pos = stop;
+// Parses the line that starts at `pos`; false at the end of the text.
+bool ReadLine(std::string_view text, std::size_t pos, Line& line) {
+  if (pos >= text.size())
+    return false;
+  line = Line();
+  line.begin = pos;
+  std::size_t stop = text.find_first_of("\r\n", pos);
+  if (stop == std::string_view::npos)
+    stop = text.size();
+  line.content_end = stop;
+  if (stop < text.size())
+    stop += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
+  line.end = stop;
 
-    const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
-    const std::string_view trimmed = Trim(content);
-    if (trimmed.empty()) {
-      lines.push_back(line);
-      continue;
-    }
-    const std::size_t trimmed_begin =
-        line.begin + static_cast<std::size_t>(trimmed.data() - content.data());
-    const std::size_t close = trimmed.rfind(']');
-    if (trimmed.front() == '[' && close != std::string_view::npos && close > 0) {
-      line.kind = Line::Kind::kSection;
-      line.name = CutAtNul(Trim(trimmed.substr(1, close - 1)));
-      lines.push_back(line);
-      continue;
-    }
-    line.kind = Line::Kind::kKey;
-    const std::size_t equals = trimmed.find('=');
-    const std::string_view name = Trim(trimmed.substr(0, equals));
-    line.name = CutAtNul(name);
-    line.name_end = trimmed_begin + name.size();
-    if (equals != std::string_view::npos) {
-      line.has_value = true;
-      const std::string_view after = trimmed.substr(equals + 1);
-      const std::string_view value = TrimLeft(after);
-      line.value_begin = trimmed_begin + equals + 1 + (after.size() - value.size());
-      line.value_end = trimmed_begin + trimmed.size();
-    }
-    lines.push_back(line);
+  const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
+  const std::string_view trimmed = Trim(content);
+  if (trimmed.empty())
+    return true;
+  const std::size_t trimmed_begin =
+      line.begin + static_cast<std::size_t>(trimmed.data() - content.data());
+  const std::size_t close = trimmed.rfind(']');
+  if (trimmed.front() == '[' && close != std::string_view::npos && close > 0) {
+    line.kind = Line::Kind::kSection;
+    line.name = CutAtNul(Trim(trimmed.substr(1, close - 1)));
+    return true;
   }
-  return lines;
+  line.kind = Line::Kind::kKey;
+  const std::size_t equals = trimmed.find('=');
+  const std::string_view name = Trim(trimmed.substr(0, equals));
+  line.name = CutAtNul(name);
+  line.name_end = trimmed_begin + name.size();
+  if (equals != std::string_view::npos) {
+    line.has_value = true;
+    const std::string_view after = trimmed.substr(equals + 1);
+    const std::string_view value = TrimLeft(after);
+    line.value_begin = trimmed_begin + equals + 1 + (after.size() - value.size());
+    line.value_end = trimmed_begin + trimmed.size();
+  }
+  return true;
 }
 
-// The lines [first, last) of one section; `header` is the index of its "[name]" line, or none
-// for the lines before the first header.
-struct SectionSpan {
-  std::optional<std::size_t> header;
-  std::size_t first = 0;
-  std::size_t last = 0;
+// What one pass over the file finds for a section and key. The pass stops at the key, or at the
+// end of the first section of the name, so it holds no more than a few lines at any time.
+struct Match {
+  bool section_found = false;
+  std::optional<Line> key;              // the first key of the name in that section
+  std::optional<Line> last_in_section;  // the section's last non-empty line, header included
+  std::optional<Line> last_line;        // the file's last line (wanted when no section matched)
 };
 
-std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view name) {
-  std::optional<std::size_t> header;
-  for (;;) {
-    const std::size_t first = header ? *header + 1 : 0;
-    std::size_t last = first;
-    while (last < lines.size() && lines[last].kind != Line::Kind::kSection)
-      ++last;
-    const std::string_view this_name = header ? lines[*header].name : std::string_view();
-    if (EqualNames(this_name, name))
-      return SectionSpan{header, first, last};
-    if (last >= lines.size())
-      return std::nullopt;
-    header = last;
+Match Find(std::string_view text, std::string_view section, std::string_view key) {
+  Match match;
+  // The lines before the first header form the section without a name.
+  bool inside = EqualNames(section, "");
+  match.section_found = inside;
+  Line line;
+  for (std::size_t pos = BodyStart(text); ReadLine(text, pos, line); pos = line.end) {
+    match.last_line = line;
+    if (line.kind == Line::Kind::kSection) {
+      // Only the first section of a name counts: later ones are never read or written.
+      if (match.section_found)
+        return match;
+      inside = EqualNames(line.name, section);
+      if (inside) {
+        match.section_found = true;
+        match.last_in_section = line;
+      }
+      continue;
+    }
+    if (!inside || line.kind == Line::Kind::kEmpty)
+      continue;
+    match.last_in_section = line;
+    if (EqualNames(line.name, key)) {
+      match.key = line;
+      return match;
+    }
   }
-}
-
-std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const SectionSpan& section,
-                                   std::string_view name) {
-  for (std::size_t i = section.first; i < section.last; ++i) {
-    if (lines[i].kind == Line::Kind::kKey && EqualNames(lines[i].name, name))
-      return i;
-  }
-  return std::nullopt;
+  return match;
 }
 
 std::string_view ValueOf(std::string_view text, const Line& line) {
@@ -193,42 +191,35 @@ std::string_view LineEndOf(std::string_view text) {
 
 // Inserts new lines after the line `anchor` (or at the start of the body when there is none),
 // so that a file without a final line end still has none afterwards.
-std::string InsertLines(std::string_view text, const std::vector<Line>& lines,
-                        std::optional<std::size_t> anchor, const std::vector<std::string>& added) {
+std::string InsertLines(std::string_view text, const std::optional<Line>& anchor,
+                        std::initializer_list<std::string_view> added) {
   const std::string_view eol = LineEndOf(text);
   std::string block;
   std::size_t at = BodyStart(text);
-  if (anchor && lines[*anchor].end == lines[*anchor].content_end) {
-    at = lines[*anchor].end;
-    for (const std::string& line : added) {
+  if (anchor && anchor->end == anchor->content_end) {
+    at = anchor->end;
+    for (const std::string_view line : added) {
       block.append(eol);
       block.append(line);
     }
   } else {
     if (anchor)
-      at = lines[*anchor].end;
-    for (const std::string& line : added) {
+      at = anchor->end;
+    for (const std::string_view line : added) {
       block.append(line);
       block.append(eol);
     }
   }
-  std::string out(text.substr(0, at));
-  out += block;
-  out += text.substr(at);
-  return out;
+  return Concat({text.substr(0, at), block, text.substr(at)});
 }
 
 }  // namespace
 
 std::string GetString(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view default_value, std::size_t size) {
-  const std::vector<Line> lines = SplitLines(text);
-  if (const auto span = FindSection(lines, Trim(CutAtNul(section)))) {
-    if (const auto found = FindKey(lines, *span, Trim(CutAtNul(key)))) {
-      if (lines[*found].has_value)
-        return CopyEntry(ValueOf(text, lines[*found]), size);
-    }
-  }
+  const Match match = Find(text, Trim(CutAtNul(section)), Trim(CutAtNul(key)));
+  if (match.key && match.key->has_value)
+    return CopyEntry(ValueOf(text, *match.key), size);
   return CopyEntry(TrimDefault(default_value), size);
 }
 
@@ -240,43 +231,26 @@ std::string UnreadableDefault(std::string_view default_value, std::size_t size) 
 
 std::string SetString(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
+  // New names are written as asked, less leading blanks; matching ignores blanks at both ends.
   section = TrimLeft(CutAtNul(section));
   key = TrimLeft(CutAtNul(key));
   value = TrimLeft(CutAtNul(value));
-  const std::vector<Line> lines = SplitLines(text);
+  const Match match = Find(text, Trim(section), Trim(key));
 
-  const auto span = FindSection(lines, Trim(section));
-  if (!span) {
-    std::optional<std::size_t> last;
-    if (!lines.empty())
-      last = lines.size() - 1;
-    return InsertLines(text, lines, last, {Concat({"[", section, "]"}), Concat({key, "=", value})});
+  if (!match.section_found) {
+    const std::string header = Concat({"[", section, "]"});
+    const std::string entry = Concat({key, "=", value});
+    return InsertLines(text, match.last_line, {header, entry});
   }
+  if (!match.key)
+    return InsertLines(text, match.last_in_section, {Concat({key, "=", value})});
 
-  if (const auto found = FindKey(lines, *span, Trim(key))) {
-    const Line& line = lines[*found];
-    std::string out;
-    if (line.has_value) {
-      if (ValueOf(text, line) == value)
-        return std::string(text);
-      out = text.substr(0, line.value_begin);
-      out += value;
-      out += text.substr(line.value_end);
-    } else {
-      out = text.substr(0, line.name_end);
-      out += '=';
-      out += value;
-      out += text.substr(line.name_end);
-    }
-    return out;
-  }
-
-  std::optional<std::size_t> anchor = span->header;
-  for (std::size_t i = span->first; i < span->last; ++i) {
-    if (lines[i].kind != Line::Kind::kEmpty)
-      anchor = i;
-  }
-  return InsertLines(text, lines, anchor, {Concat({key, "=", value})});
+  const Line& line = *match.key;
+  if (!line.has_value)
+    return Concat({text.substr(0, line.name_end), "=", value, text.substr(line.name_end)});
+  if (ValueOf(text, line) == value)
+    return std::string(text);
+  return Concat({text.substr(0, line.value_begin), value, text.substr(line.value_end)});
 }
 
 }  // namespace platform::profile_text
