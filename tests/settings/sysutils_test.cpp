@@ -113,7 +113,8 @@ TEST(ParamStrTest, ZeroIsThisExecutablesFullPath) {
   const std::filesystem::path path(self);
   EXPECT_TRUE(path.is_absolute()) << self;
   EXPECT_TRUE(std::filesystem::is_regular_file(path)) << self;
-  EXPECT_EQ(path.stem().string(), "settings_sysutils_tests");
+  // The same program the test runner was started as, whatever the test executable is called.
+  EXPECT_EQ(path.stem(), std::filesystem::path(testing::internal::GetArgvs().front()).stem());
 }
 
 TEST(ParamStrTest, ArgumentsAreNeverRead) {
