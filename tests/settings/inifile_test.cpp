@@ -23,7 +23,7 @@ using settings_test::ProfileOverride;
 using settings_test::RecordingProfile;
 using testing::ElementsAre;
 
-class SettingsTest : public testing::Test {
+class SettingsProcedures : public testing::Test {
  protected:
   void SetUp() override {
     TaskTrayMiniInitialize();
@@ -48,14 +48,14 @@ class SettingsTest : public testing::Test {
   const std::string path = ChangeFileExt(ParamStr(0), ".ini");
 };
 
-TEST_F(SettingsTest, TheFileSitsBesideTheExecutable) {
+TEST_F(SettingsProcedures, TheFileSitsBesideTheExecutable) {
   const std::filesystem::path file(path);
   EXPECT_EQ(file.parent_path(), std::filesystem::path(ParamStr(0)).parent_path());
   EXPECT_EQ(file.stem(), std::filesystem::path(ParamStr(0)).stem());
   EXPECT_EQ(file.extension(), ".ini");
 }
 
-TEST_F(SettingsTest, LoadWithoutFileAppliesTheDefaults) {
+TEST_F(SettingsProcedures, LoadWithoutFileAppliesTheDefaults) {
   LoadSettings();
   EXPECT_THAT(profile.calls, ElementsAre(RecordingProfile::Read("mainform", "top", path),
                                          RecordingProfile::Read("mainform", "left", path),
@@ -67,7 +67,7 @@ TEST_F(SettingsTest, LoadWithoutFileAppliesTheDefaults) {
   EXPECT_FALSE(StayOnTop);
 }
 
-TEST_F(SettingsTest, LoadAppliesStoredValuesUnchecked) {
+TEST_F(SettingsProcedures, LoadAppliesStoredValuesUnchecked) {
   Store("mainform", "top", "-800");
   Store("mainform", "left", "0x20");
   Store("formmein", "stay", "1");
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, LoadAppliesStoredValuesUnchecked) {
   EXPECT_EQ(Form1->Height(), 65);
 }
 
-TEST_F(SettingsTest, UnconvertiblePositionsFallBackToZero) {
+TEST_F(SettingsProcedures, UnconvertiblePositionsFallBackToZero) {
   Store("mainform", "top", "150px");
   Store("mainform", "left", "2147483648");
   LoadSettings();
@@ -94,9 +94,9 @@ struct StayCase {
   bool on_top;
 };
 
-class StayTest : public SettingsTest, public testing::WithParamInterface<StayCase> {};
+class SettingsStay : public SettingsProcedures, public testing::WithParamInterface<StayCase> {};
 
-TEST_P(StayTest, AnyIntegerButZeroIsOn) {
+TEST_P(SettingsStay, AnyIntegerButZeroIsOn) {
   Store("formmein", "stay", GetParam().stored);
   LoadSettings();
   EXPECT_EQ(StayOnTop, GetParam().on_top);
@@ -105,12 +105,12 @@ TEST_P(StayTest, AnyIntegerButZeroIsOn) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Values, StayTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Values, SettingsStay, testing::Values(
     StayCase{"1", true}, StayCase{"2", true}, StayCase{"-1", true}, StayCase{"0x10", true},
     StayCase{"0", false}, StayCase{"", false}, StayCase{"yes", false}, StayCase{"true", false}));
 // clang-format on
 
-TEST_F(SettingsTest, StoredOffClearsAChoiceThatWasOn) {
+TEST_F(SettingsProcedures, StoredOffClearsAChoiceThatWasOn) {
   Form1->CheckBox1->SetChecked(true);
   ASSERT_TRUE(StayOnTop);
   ASSERT_EQ(Form1->FormStyle(), fsStayOnTop);
@@ -131,7 +131,7 @@ struct ClickSeen {
   TFormStyle style = fsNormal;
 };
 
-TEST_F(SettingsTest, LoadReadsAllThenTicksTheBoxThenSetsTheStyle) {
+TEST_F(SettingsProcedures, LoadReadsAllThenTicksTheBoxThenSetsTheStyle) {
   Store("mainform", "top", "10");
   Store("mainform", "left", "20");
   Store("formmein", "stay", "1");
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, LoadReadsAllThenTicksTheBoxThenSetsTheStyle) {
   EXPECT_TRUE(StayOnTop);
 }
 
-TEST_F(SettingsTest, LoadSetsTheStyleEvenWhenTheBoxAlreadyAgrees) {
+TEST_F(SettingsProcedures, LoadSetsTheStyleEvenWhenTheBoxAlreadyAgrees) {
   int clicks = 0;
   Form1->CheckBox1->OnClick = [&](TObject*) { ++clicks; };
   Form1->SetFormStyle(fsStayOnTop);  // a style the unticked box does not match
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, LoadSetsTheStyleEvenWhenTheBoxAlreadyAgrees) {
   EXPECT_EQ(Form1->FormStyle(), fsNormal);
 }
 
-TEST_F(SettingsTest, SaveWritesPositionThenTheFlagInOrder) {
+TEST_F(SettingsProcedures, SaveWritesPositionThenTheFlagInOrder) {
   Form1->SetBounds(-5, 123, 100, 65);
   StayOnTop = true;  // the flag is stored, not the box (which is unticked here)
   SaveSettings();
@@ -167,7 +167,7 @@ TEST_F(SettingsTest, SaveWritesPositionThenTheFlagInOrder) {
                                          RecordingProfile::Write("formmein", "stay", "1", path)));
 }
 
-TEST_F(SettingsTest, SaveStoresAHiddenWindowsPlace) {
+TEST_F(SettingsProcedures, SaveStoresAHiddenWindowsPlace) {
   Form1->SetBounds(640, 480, 100, 65);
   Form1->Hide();
   SaveSettings();
@@ -177,9 +177,9 @@ TEST_F(SettingsTest, SaveStoresAHiddenWindowsPlace) {
   EXPECT_EQ(profile.calls[2].text, "0");
 }
 
-class SaveFailureTest : public SettingsTest, public testing::WithParamInterface<int> {};
+class SettingsSaveFailure : public SettingsProcedures, public testing::WithParamInterface<int> {};
 
-TEST_P(SaveFailureTest, FirstFailedWriteRaisesAndSkipsTheRest) {
+TEST_P(SettingsSaveFailure, FirstFailedWriteRaisesAndSkipsTheRest) {
   profile.writes_before_failure = GetParam();
   try {
     SaveSettings();
@@ -193,11 +193,11 @@ TEST_P(SaveFailureTest, FirstFailedWriteRaisesAndSkipsTheRest) {
   EXPECT_THROW(SaveSettings(), Exception);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKey, SaveFailureTest, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EachKey, SettingsSaveFailure, testing::Values(0, 1, 2));
 
 // The same procedures over the system's own profile functions and the real file beside this
 // test: Windows' functions under Wine, our implementation on Linux; the bytes must agree.
-class SystemSettingsTest : public testing::Test {
+class SettingsOnTheSystemProfile : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::remove(path);
@@ -222,7 +222,7 @@ class SystemSettingsTest : public testing::Test {
   const std::string path = ChangeFileExt(ParamStr(0), ".ini");
 };
 
-TEST_F(SystemSettingsTest, FirstCloseCreatesTheFileAndTheNextStartReadsIt) {
+TEST_F(SettingsOnTheSystemProfile, FirstCloseCreatesTheFileAndTheNextStartReadsIt) {
   LoadSettings();
   EXPECT_FALSE(std::filesystem::exists(path));  // reading creates nothing
   Form1->SetBounds(-800, 32, 100, 65);
@@ -239,7 +239,7 @@ TEST_F(SystemSettingsTest, FirstCloseCreatesTheFileAndTheNextStartReadsIt) {
   EXPECT_TRUE(StayOnTop);
 }
 
-TEST_F(SystemSettingsTest, SavingKeepsWhatElseTheFileHolds) {
+TEST_F(SettingsOnTheSystemProfile, SavingKeepsWhatElseTheFileHolds) {
   {
     std::ofstream out(path, std::ios::binary);
     out << "; kept\r\n[MAINFORM]\r\nTOP = 7\r\nwidth=3\r\n\r\n[other]\r\nx=1\r\n";
@@ -259,7 +259,7 @@ TEST_F(SystemSettingsTest, SavingKeepsWhatElseTheFileHolds) {
   EXPECT_EQ(Form1->Left(), 9);
 }
 
-TEST_F(SystemSettingsTest, UnwritableSettingsPathRaisesTheWriteError) {
+TEST_F(SettingsOnTheSystemProfile, UnwritableSettingsPathRaisesTheWriteError) {
   std::filesystem::create_directory(path);  // a folder of the settings file's name
   Form1->SetBounds(1, 2, 100, 65);
   try {

@@ -15,14 +15,14 @@ using testing::ElementsAre;
 
 const std::string kFile = "C:\\Program Files\\Varnok\\quorvex.ini";
 
-class TIniFileTest : public testing::Test {
+class TIniFileCalls : public testing::Test {
  protected:
   RecordingProfile profile;
   ProfileOverride use{profile};
   TIniFile ini{kFile};
 };
 
-TEST_F(TIniFileTest, ReadStringIsOneProfileCallWithTheFullPath) {
+TEST_F(TIniFileCalls, ReadStringIsOneProfileCallWithTheFullPath) {
   profile.values[{"mainform", "top"}] = "12";
   EXPECT_EQ(ini.ReadString("mainform", "top", "dflt"), "12");
   EXPECT_EQ(ini.ReadString("mainform", "left", "dflt"), "dflt");
@@ -31,7 +31,7 @@ TEST_F(TIniFileTest, ReadStringIsOneProfileCallWithTheFullPath) {
                           RecordingProfile::Read("mainform", "left", kFile, "dflt")));
 }
 
-TEST_F(TIniFileTest, NothingIsCachedBetweenReads) {
+TEST_F(TIniFileCalls, NothingIsCachedBetweenReads) {
   profile.values[{"mainform", "top"}] = "1";
   EXPECT_EQ(ini.ReadInteger("mainform", "top", 0), 1);
   profile.values[{"mainform", "top"}] = "2";  // another program changed the file
@@ -48,9 +48,9 @@ struct ReadCase {
   bool bool_default_true;
 };
 
-class TIniFileReadTest : public testing::TestWithParam<ReadCase> {};
+class TIniFileRead : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(TIniFileReadTest, IntegersAndBooleansAreOneReadEach) {
+TEST_P(TIniFileRead, IntegersAndBooleansAreOneReadEach) {
   const ReadCase& c = GetParam();
   RecordingProfile profile;
   ProfileOverride use(profile);
@@ -67,7 +67,7 @@ TEST_P(TIniFileReadTest, IntegersAndBooleansAreOneReadEach) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Values, TIniFileReadTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Values, TIniFileRead, testing::Values(
     ReadCase{nullptr, 5, false, true},
     ReadCase{"", 5, false, true},
     ReadCase{"0", 0, false, false},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Values, TIniFileReadTest, testing::Values(
     ReadCase{"2147483648", 5, false, true}));
 // clang-format on
 
-TEST_F(TIniFileTest, WritesAreOneProfileCallInTheWrittenForm) {
+TEST_F(TIniFileCalls, WritesAreOneProfileCallInTheWrittenForm) {
   ini.WriteInteger("mainform", "top", -800);
   ini.WriteInteger("mainform", "left", 0);
   ini.WriteBool("formmein", "stay", true);
@@ -97,7 +97,7 @@ TEST_F(TIniFileTest, WritesAreOneProfileCallInTheWrittenForm) {
                           RecordingProfile::Write("other", "text", " as is ", kFile)));
 }
 
-TEST_F(TIniFileTest, FailedWriteRaisesWithTheFullPath) {
+TEST_F(TIniFileCalls, FailedWriteRaisesWithTheFullPath) {
   profile.writes_before_failure = 0;
   try {
     ini.WriteInteger("mainform", "top", 1);
@@ -108,7 +108,7 @@ TEST_F(TIniFileTest, FailedWriteRaisesWithTheFullPath) {
   EXPECT_EQ(profile.calls.size(), 1u);
 }
 
-TEST(TIniFileMessageTest, PathIsPassedThroughAsIs) {
+TEST(TIniFileMessage, PathIsPassedThroughAsIs) {
   RecordingProfile profile;
   ProfileOverride use(profile);
   profile.writes_before_failure = 0;

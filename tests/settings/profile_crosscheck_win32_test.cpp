@@ -77,7 +77,7 @@ std::string Describe(const Probe& p) {
                  Escaped(p.default_value), " size ", std::to_string(p.size)});
 }
 
-class CrossCheck : public testing::TestWithParam<CrossCase> {
+class ProfileCrossCheck : public testing::TestWithParam<CrossCase> {
  protected:
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / "varnok-profile-crosscheck";
@@ -108,7 +108,7 @@ class CrossCheck : public testing::TestWithParam<CrossCase> {
   static inline int counter_ = 0;
 };
 
-TEST_P(CrossCheck, OurRulesReadAndWriteLikeTheRealFunctions) {
+TEST_P(ProfileCrossCheck, OurRulesReadAndWriteLikeTheRealFunctions) {
   const CrossCase& c = GetParam();
   std::vector<Probe> probes = c.probes;
   for (const Write& w : c.writes)
@@ -300,11 +300,11 @@ std::vector<CrossCase> Table() {
   return t;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CrossCheck, testing::ValuesIn(Table()));
+INSTANTIATE_TEST_SUITE_P(Files, ProfileCrossCheck, testing::ValuesIn(Table()));
 
 // A path that names a folder: the real functions give the default as passed (quotes and all)
 // and refuse the write; the Linux backend answers the same through UnreadableDefault.
-TEST(CrossCheckUnreadable, AFolderOfThatName) {
+TEST(ProfileCrossCheckUnreadable, AFolderOfThatName) {
   const fs::path folder = fs::temp_directory_path() / "varnok-profile-folder.ini";
   fs::create_directories(folder);
   for (const Probe& p : std::vector<Probe>{{"a", "k", "\"x\"  "}, {"a", "k", "12345", 3}}) {

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::linux_io::kMaxProfileFileSize;
 
-class LinuxProfileTest : public testing::Test {
+class ProfileLinuxFiles : public testing::Test {
  protected:
   void SetUp() override {
     dir =
@@ -71,7 +71,7 @@ class LinuxProfileTest : public testing::Test {
   std::string file;
 };
 
-TEST_F(LinuxProfileTest, MissingFileReadsDefaultsAndIsCreatedWithCrlf) {
+TEST_F(ProfileLinuxFiles, MissingFileReadsDefaultsAndIsCreatedWithCrlf) {
   EXPECT_EQ(Get(file, "mainform", "top"), "D");  // unquoted, as for an empty file
   EXPECT_FALSE(fs::exists(file));
   ASSERT_TRUE(Set(file, "mainform", "top", "0"));
@@ -82,7 +82,7 @@ TEST_F(LinuxProfileTest, MissingFileReadsDefaultsAndIsCreatedWithCrlf) {
   EXPECT_EQ(EntriesInDir(), 1);  // no temporary file left behind
 }
 
-TEST_F(LinuxProfileTest, NewFileGetsTheModeOfAnyNewFile) {
+TEST_F(ProfileLinuxFiles, NewFileGetsTheModeOfAnyNewFile) {
   const std::string reference = (dir / "reference").string();
   const int fd = ::open(reference.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   ASSERT_GE(fd, 0);
@@ -91,7 +91,7 @@ TEST_F(LinuxProfileTest, NewFileGetsTheModeOfAnyNewFile) {
   EXPECT_EQ(Mode(file), Mode(reference));
 }
 
-TEST_F(LinuxProfileTest, ExistingFileKeepsItsBytesAndMode) {
+TEST_F(ProfileLinuxFiles, ExistingFileKeepsItsBytesAndMode) {
   const std::string before =
       "; mine\n[MainForm]\ntop = 1\n\n[other]\nx=\"q\"\r\n[formmein]\nstay=0";
   Put(file, before);
@@ -108,14 +108,14 @@ TEST_F(LinuxProfileTest, ExistingFileKeepsItsBytesAndMode) {
   EXPECT_EQ(EntriesInDir(), 1);
 }
 
-TEST_F(LinuxProfileTest, WritingTheStoredValueLeavesTheFileUntouched) {
+TEST_F(ProfileLinuxFiles, WritingTheStoredValueLeavesTheFileUntouched) {
   Put(file, "[a]\r\nk=5\r\n");
   const ino_t inode = Inode(file);
   ASSERT_TRUE(Set(file, "a", "k", "5"));
   EXPECT_EQ(Inode(file), inode);
 }
 
-TEST_F(LinuxProfileTest, FilesAboveTheLimitAreNeitherReadNorRewritten) {
+TEST_F(ProfileLinuxFiles, FilesAboveTheLimitAreNeitherReadNorRewritten) {
   const std::string head = "[mainform]\r\ntop=5\r\n";
   std::string big = head + std::string(kMaxProfileFileSize - head.size(), ';');
   Put(file, big);
@@ -128,7 +128,7 @@ TEST_F(LinuxProfileTest, FilesAboveTheLimitAreNeitherReadNorRewritten) {
   EXPECT_EQ(Contents(file), big);
 }
 
-TEST_F(LinuxProfileTest, BinaryGarbageReadsAsMissing) {
+TEST_F(ProfileLinuxFiles, BinaryGarbageReadsAsMissing) {
   std::mt19937 random(70);
   std::uniform_int_distribution<int> byte(0, 255);
   std::string garbage(64 * 1024, '\0');
@@ -139,7 +139,7 @@ TEST_F(LinuxProfileTest, BinaryGarbageReadsAsMissing) {
   EXPECT_EQ(Get(file, "formmein", "stay"), "D");
 }
 
-TEST_F(LinuxProfileTest, ADirectoryOfThatNameIsUnreadableAndUnwritable) {
+TEST_F(ProfileLinuxFiles, ADirectoryOfThatNameIsUnreadableAndUnwritable) {
   fs::create_directory(file);
   EXPECT_EQ(Get(file, "mainform", "top"), "\"D\"");
   EXPECT_FALSE(Set(file, "mainform", "top", "1"));
@@ -147,20 +147,20 @@ TEST_F(LinuxProfileTest, ADirectoryOfThatNameIsUnreadableAndUnwritable) {
   EXPECT_EQ(EntriesInDir(), 1);
 }
 
-TEST_F(LinuxProfileTest, AFifoOfThatNameDoesNotHangAnything) {
+TEST_F(ProfileLinuxFiles, AFifoOfThatNameDoesNotHangAnything) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   EXPECT_EQ(Get(file, "mainform", "top"), "\"D\"");
   EXPECT_FALSE(Set(file, "mainform", "top", "1"));
 }
 
-TEST_F(LinuxProfileTest, AMissingFolderIsUnreadableAndUnwritable) {
+TEST_F(ProfileLinuxFiles, AMissingFolderIsUnreadableAndUnwritable) {
   const std::string nowhere = (dir / "gone" / "quorvex.ini").string();
   EXPECT_EQ(Get(nowhere, "mainform", "top"), "\"D\"");
   EXPECT_FALSE(Set(nowhere, "mainform", "top", "1"));
   EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
-TEST_F(LinuxProfileTest, ASymbolicLinkStaysALink) {
+TEST_F(ProfileLinuxFiles, ASymbolicLinkStaysALink) {
   const std::string real = (dir / "real.ini").string();
   Put(real, "[a]\nk=1\n");
   fs::create_symlink(real, file);
@@ -169,7 +169,7 @@ TEST_F(LinuxProfileTest, ASymbolicLinkStaysALink) {
   EXPECT_EQ(Contents(real), "[a]\nk=2\n");
 }
 
-TEST_F(LinuxProfileTest, PermissionsAreHonoured) {
+TEST_F(ProfileLinuxFiles, PermissionsAreHonoured) {
   if (::geteuid() == 0)
     GTEST_SKIP() << "permission checks do not apply to root";
   Put(file, "[a]\nk=1\n");

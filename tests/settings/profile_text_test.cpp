@@ -31,15 +31,15 @@ struct ReadCase {
   const char* expected;
 };
 
-class ReadTest : public testing::TestWithParam<ReadCase> {};
+class ProfileTextRead : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadTest, FindsTheValueLikeTheRealFunctions) {
+TEST_P(ProfileTextRead, FindsTheValueLikeTheRealFunctions) {
   const ReadCase& c = GetParam();
   EXPECT_EQ(Read(c.text, c.section, c.key), c.expected) << c.what;
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Table, ReadTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ProfileTextRead, testing::Values(
     ReadCase{"plain", "[mainform]\r\ntop=12\r\nleft=-3\r\n", "mainform", "left", "-3"},
     ReadCase{"empty file", "", "mainform", "top", "<missing>"},
     ReadCase{"missing section", "[other]\r\ntop=1\r\n", "mainform", "top", "<missing>"},
@@ -94,9 +94,9 @@ struct SizeCase {
   const char* expected;
 };
 
-class SizeTest : public testing::TestWithParam<SizeCase> {};
+class ProfileTextSize : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeTest, CutsToTheBufferLikeTheRealFunctions) {
+TEST_P(ProfileTextSize, CutsToTheBufferLikeTheRealFunctions) {
   const std::string text = "[a]\r\n" + std::string(GetParam().value_line) + "\r\n";
   EXPECT_EQ(GetString(text, "a", "k", "D", GetParam().size), GetParam().expected);
 }
@@ -104,7 +104,7 @@ TEST_P(SizeTest, CutsToTheBufferLikeTheRealFunctions) {
 // The pair of quotes is removed after the cut, judged by the uncut length: a value that only
 // just fits loses the character before its closing quote.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Table, SizeTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ProfileTextSize, testing::Values(
     SizeCase{"k=12345", 0, ""}, SizeCase{"k=12345", 1, ""}, SizeCase{"k=12345", 3, "12"},
     SizeCase{"k=12345", 6, "12345"},
     SizeCase{"k=\"12345\"", 2, "1"}, SizeCase{"k=\"12345\"", 5, "1234"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SizeTest, testing::Values(
     SizeCase{"k=\"\"", 1, ""}, SizeCase{"k=\"\"", 2, ""}));
 // clang-format on
 
-TEST(DefaultTest, TrailingSpacesGoThenQuotes) {
+TEST(ProfileTextDefault, TrailingSpacesGoThenQuotes) {
   EXPECT_EQ(GetString("", "a", "k", "  de f  ", kBuffer), "  de f");
   EXPECT_EQ(GetString("", "a", "k", "\"de f\"", kBuffer), "de f");
   EXPECT_EQ(GetString("", "a", "k", "'x'", kBuffer), "x");
@@ -122,7 +122,7 @@ TEST(DefaultTest, TrailingSpacesGoThenQuotes) {
   EXPECT_EQ(GetString("", "a", "k", "12345", 3), "12");
 }
 
-TEST(DefaultTest, UnreadableFileGivesTheDefaultWithItsQuotes) {
+TEST(ProfileTextDefault, UnreadableFileGivesTheDefaultWithItsQuotes) {
   EXPECT_EQ(UnreadableDefault("\"x\"  ", kBuffer), "\"x\"");
   EXPECT_EQ(UnreadableDefault("12345", 3), "12");
   EXPECT_EQ(UnreadableDefault("12345", 0), "");
@@ -152,9 +152,9 @@ struct WriteCase {
   std::string_view after;
 };
 
-class WriteTest : public testing::TestWithParam<WriteCase> {};
+class ProfileTextWrite : public testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriteTest, ChangesOnlyWhatTheWriteNeeds) {
+TEST_P(ProfileTextWrite, ChangesOnlyWhatTheWriteNeeds) {
   const WriteCase& c = GetParam();
   std::string text(c.before);
   for (const Write& w : c.writes)
@@ -175,7 +175,7 @@ TEST_P(WriteTest, ChangesOnlyWhatTheWriteNeeds) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Golden, WriteTest, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Golden, ProfileTextWrite, testing::Values(
     WriteCase{"new file, as the program writes it", "",
               {{"mainform", "top", "0"}, {"mainform", "left", "-5"}, {"formmein", "stay", "1"}},
               "[mainform]\r\ntop=0\r\nleft=-5\r\n[formmein]\r\nstay=1\r\n"},
@@ -249,13 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Golden, WriteTest, testing::Values(
               {{"b", "k", "2"}}, "[a]\r\nk=1\r\n\r\n\r\n[b]\r\nk=2\r\n"}));
 // clang-format on
 
-TEST(WriteTest, TheSameValueLeavesTheTextAlone) {
+TEST(ProfileTextWrite, TheSameValueLeavesTheTextAlone) {
   const std::string text = "[a]\nk = 5  \n";
   EXPECT_EQ(SetString(text, "a", "k", "5"), text);
   EXPECT_EQ(SetString(text, "A", " K ", "  5"), text);
 }
 
-TEST(WriteTest, ProgramValuesRoundTrip) {
+TEST(ProfileTextWrite, ProgramValuesRoundTrip) {
   std::string text;
   for (int round = 0; round < 3; ++round) {
     const std::string top = std::to_string(-800 + round);
@@ -271,7 +271,7 @@ TEST(WriteTest, ProgramValuesRoundTrip) {
 // ---------------------------------------------------------------------------------------------
 // Bytes that are no settings file at all
 
-TEST(GarbageTest, BinaryBytesReadAsMissingAndSurviveAWrite) {
+TEST(ProfileTextGarbage, BinaryBytesReadAsMissingAndSurviveAWrite) {
   std::mt19937 random(194);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 50; ++round) {
@@ -286,7 +286,7 @@ TEST(GarbageTest, BinaryBytesReadAsMissingAndSurviveAWrite) {
   }
 }
 
-TEST(GarbageTest, PathologicalShapesStayLinear) {
+TEST(ProfileTextGarbage, PathologicalShapesStayLinear) {
   // A million line ends, a million-byte line, a million headers: answered, not hung or crashed.
   EXPECT_EQ(Read(std::string(1 << 20, '\n'), "a", "k"), "<missing>");
   EXPECT_EQ(Read("[a]\r\nk=" + std::string(1 << 20, 'x'), "a", "k").size(), kBuffer - 1);
