@@ -4,12 +4,13 @@ wine_env() {
   export WINEPREFIX=${WINEPREFIX:-$ROOT/build/wineprefix}
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-  export WINEARCH=win32
+  # A 64-bit prefix: Wine's own processes (wineboot, services, explorer) then run natively,
+  # and only the 32-bit programs under test need 32-bit Wine (emulated on some kernels).
+  export WINEARCH=win64
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
+    timeout 1800 wineboot -i >/dev/null 2>&1 || true
     # Wine's menu font has no Japanese glyphs: link it to the IPA font the set-up installs.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
       /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || true
-    wineserver -w || true
   fi
 }
