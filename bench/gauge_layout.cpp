@@ -5,35 +5,14 @@
 #include <string>
 
 #include "gauge_geometry.h"
+#include "gauge_test_support.h"
 
 namespace {
 
-TSize Font12(const std::string& text) {
-  return {7 * static_cast<int>(text.size()), 12};
-}
-
-gauge::GaugeSettings WindowSettings() {
-  gauge::GaugeSettings s;
-  s.AngularRange = 180;
-  s.TickCount = 6;
-  s.ShowTicksScale = true;
-  s.TickDigits = 0;
-  s.TickColor = clNavy;
-  s.LowZoneValue = 30;
-  s.HighZoneValue = 70;
-  s.LowZoneColor = clAqua;
-  s.OKZoneColor = clLime;
-  s.TransparentZones = false;
-  s.KnobSize = 10;
-  s.NeedleWidth = 2;
-  s.ValueDigits = 0;
-  s.ValueVertAdj = -20;
-  s.Caption.clear();
-  return s;
-}
+using gauge_test::Font12;
 
 void BM_WindowGaugeLayout(benchmark::State& state) {
-  const gauge::GaugeSettings s = WindowSettings();
+  const gauge::GaugeSettings s = gauge_test::WindowSettings();
   double v = 0;
   for (auto _ : state) {
     gauge::GaugeLayout l = gauge::ComputeGaugeLayout(s, 100, 65, v, Font12);
