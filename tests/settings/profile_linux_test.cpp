@@ -96,14 +96,25 @@ TEST_F(ProfileLinuxFiles, ExistingFileKeepsItsBytesAndMode) {
       "; mine\n[MainForm]\ntop = 1\n\n[other]\nx=\"q\"\r\n[formmein]\nstay=0";
   Put(file, before);
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  const ino_t old_inode = Inode(file);
+  // Held open, the old file keeps its inode number (a freed one may be handed out again) and
+  // shows whether anything was written into it rather than beside it.
+  const int old_fd = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(old_fd, 0);
+  struct stat old_st {};
+  ASSERT_EQ(::fstat(old_fd, &old_st), 0);
   ASSERT_TRUE(Set(file, "mainform", "top", "-800"));
   ASSERT_TRUE(Set(file, "mainform", "left", "32"));
   ASSERT_TRUE(Set(file, "formmein", "stay", "1"));
   EXPECT_EQ(Contents(file),
             "; mine\n[MainForm]\ntop = -800\nleft=32\n\n[other]\nx=\"q\"\r\n[formmein]\nstay=1");
   EXPECT_EQ(Mode(file), 0640u);
-  EXPECT_NE(Inode(file), old_inode);  // replaced whole, by rename
+  EXPECT_NE(Inode(file), old_st.st_ino);  // replaced whole, by rename
+  std::string old_bytes(before.size() + 1, '\0');
+  EXPECT_EQ(::pread(old_fd, old_bytes.data(), old_bytes.size(), 0),
+            static_cast<ssize_t>(before.size()));
+  old_bytes.resize(before.size());
+  EXPECT_EQ(old_bytes, before);  // never written in place
+  ::close(old_fd);
   EXPECT_EQ(Get(file, "other", "x"), "q");
   EXPECT_EQ(EntriesInDir(), 1);
 }
