@@ -1,5 +1,5 @@
 # Virtual desktop for headless runs and end-to-end tests: Xvfb, a window manager and an
-# XEmbed tray host. Source this file; call desktop_start, then desktop_stop when done.
+# XEmbed tray host (tint2 with our own bare configuration). Source this file; call desktop_start, then desktop_stop when done.
 # Only the processes started here are stopped, by their ids.
 
 desktop_free_display() {
@@ -8,7 +8,21 @@ desktop_free_display() {
   echo ":$n"
 }
 
-# desktop_start [tray]   — exports DISPLAY and DESKTOP_PIDS; with "tray" also starts trayer.
+# tray_host_start — starts the tray host on $DISPLAY in the background; prints nothing, sets
+# TRAY_HOST_PID.
+tray_host_start() {
+  tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2rc" >/dev/null 2>&1 &
+  TRAY_HOST_PID=$!
+  # Clients that look for a tray right away (Qt asks once) need its panel up first.
+  for _ in $(seq 1 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && break
+    sleep 0.05
+  done
+  sleep 0.3
+}
+
+# desktop_start [tray]   — exports DISPLAY and DESKTOP_PIDS; with "tray" also starts the tray
+# host (its id is DESKTOP_PIDS[2]).
 desktop_start() {
   DISPLAY=$(desktop_free_display "${DESKTOP_FIRST_DISPLAY:-90}")
   export DISPLAY
@@ -23,9 +37,8 @@ desktop_start() {
   openbox >/dev/null 2>&1 &
   DESKTOP_PIDS+=($!)
   if [ "${1:-}" = "tray" ]; then
-    trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
-      --tint 0xd0d0d0 --SetDockType true --expand true >/dev/null 2>&1 &
-    DESKTOP_PIDS+=($!)
+    tray_host_start
+    DESKTOP_PIDS+=("$TRAY_HOST_PID")
   fi
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/varnok-xdg.XXXXXX)}
   chmod 700 "$XDG_RUNTIME_DIR"

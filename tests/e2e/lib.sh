@@ -147,7 +147,7 @@ eventually() {
   return 1
 }
 
-# The tray strip: trayer sits at the bottom right of the 1024 x 768 screen, 24 pixels high.
+# The tray strip: the tray host sits at the bottom right of the 1024 x 768 screen, 24 pixels high.
 AQUA=00FFFF LIME=00FF00 RED=FF0000
 TRAY_X=724 TRAY_Y=744 TRAY_W=300 TRAY_H=24
 tray_has() { [ "$(screen_count_colour $TRAY_X $TRAY_Y $TRAY_W $TRAY_H "$1")" -ge 20 ]; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program's tray icon in a virtual desktop with an XEmbed tray host (trayer):
+# The real program's tray icon in a virtual desktop with an XEmbed tray host:
 # class colours, the tip, left click hide/show, a restarted tray host, the menu's exit.
 # Usage: tray_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]> [taskbar_restart.exe]
 source "$(dirname "$0")/lib.sh"
@@ -53,9 +53,8 @@ if [ "$E2E_SYSTEM" = linux ]; then
   kill "${DESKTOP_PIDS[2]}"
   wait "${DESKTOP_PIDS[2]}" 2>/dev/null || true
   eventually 5 tray_empty || fail "icon still shown without a tray host"
-  trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
-    --tint 0xd0d0d0 --SetDockType true --expand true >/dev/null 2>&1 &
-  DESKTOP_PIDS[2]=$!
+  tray_host_start
+  DESKTOP_PIDS[2]=$TRAY_HOST_PID
   eventually 20 tray_has $RED || fail "icon did not come back after the tray host restarted"
   note "icon back after the tray host restarted"
 elif [ -n "$RESTART_TOOL" ]; then

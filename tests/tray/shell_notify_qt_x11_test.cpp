@@ -1,5 +1,5 @@
 // The Linux notification area docked into a real XEmbed tray host (run under Xvfb with
-// `trayer`): Qt's own tray widget shows the icon, and its raw button events reach the tray
+// a tray host): Qt's own tray widget shows the icon, and its raw button events reach the tray
 // unit. Skips when there is no display or no tray host.
 #include <gtest/gtest.h>
 
