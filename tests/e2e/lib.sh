@@ -135,6 +135,24 @@ click_in() {
   click_at $(($5 + $2)) $(($6 + $3)) "$4"
 }
 
+# screen_mark — remembers the screen as it is now; screen_changed — true once a few hundred
+# of its pixels differ (a menu, tip or box has appeared).
+screen_mark() { import -window root "$E2E_WORK/mark.png" 2>/dev/null; }
+screen_changed() {
+  local n
+  import -window root "$E2E_WORK/now.png" 2>/dev/null || return 1
+  n=$(compare -metric AE "$E2E_WORK/mark.png" "$E2E_WORK/now.png" null: 2>&1 || true)
+  [ "${n%%.*}" -gt 300 ] 2>/dev/null
+}
+
+# popup_click <x> <y> — a right click that opens a popup menu; waits until it is on screen.
+popup_click() {
+  screen_mark
+  click_at "$1" "$2" 3
+  eventually 5 screen_changed || fail "no menu opened at $1,$2"
+  sleep 0.3
+}
+
 eventually() {
   # eventually <seconds> <command...> — retries until it succeeds.
   local t=$1

@@ -14,8 +14,10 @@ frame_origin() {
   echo "$((x - left)) $((y - top))"
 }
 menu_key() {  # right click on the gauge, then the item's access key
-  click_in "$W" 50 25 3
-  sleep 0.8
+  local o
+  o=$(window_origin "$W")
+  set -- "$1" $o
+  popup_click $(($2 + 50)) $(($3 + 25))
   xdotool key "$1"
 }
 box_ticked() { [ "$(count_colour "$W" 86 3 10 10 000000)" -ge 4 ] || [ "$(count_colour "$W" 86 3 10 10 1A1A1A)" -ge 4 ]; }
@@ -87,11 +89,21 @@ note "restart at 300,200, topmost, box ticked"
 # A settings path that cannot be written: the close reports it and the program stays.
 rm -f "$E2E_INI"
 mkdir "$E2E_INI"
+error_box() {
+  xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
+    s=$(window_size "$id")
+    [ "$s" != "100x65" ] && [ "$s" != "1x1" ] && [ "$s" != "0x0" ] && echo "$id"
+  done | head -n1 || true
+}
 menu_key x
-sleep 2
-E=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
-  s=$(window_size "$id"); [ "$s" != "100x65" ] && [ "$s" != "1x1" ] && [ "$s" != "0x0" ] && echo "$id"; done | head -n1 || true)
+E=
+for _ in $(seq 1 $((50 * E2E_SCALE))); do
+  E=$(error_box)
+  [ -n "$E" ] && break
+  sleep 0.1
+done
 [ -n "$E" ] || fail "no error box"
+sleep 0.5
 shot=$(e2e_shot write-error)
 kill -0 "$E2E_PID" || fail "the program ended despite the write error"
 xdotool key Return

@@ -26,18 +26,15 @@ note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
 # The tip: hovering shows it above the icon.
-read -r IX IY < <(icon_centre)
+read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
 xdotool mousemove 300 300
 sleep 0.5
-import -window root -crop 400x200+624+544 +repage /tmp/varnok-before-$$.png
+screen_mark
 xdotool mousemove "$IX" "$IY"
-sleep 2.5
-import -window root -crop 400x200+624+544 +repage /tmp/varnok-after-$$.png
+eventually 3 screen_changed || fail "no tip appeared over the icon"
+sleep 0.5
 shot=$(e2e_shot tip-80)
-diff_px=$(compare -metric AE /tmp/varnok-before-$$.png /tmp/varnok-after-$$.png null: 2>&1 || true)
-rm -f /tmp/varnok-before-$$.png /tmp/varnok-after-$$.png
-[ "${diff_px%%.*}" -gt 50 ] 2>/dev/null || fail "no tip appeared over the icon ($diff_px pixels changed)"
 note "tip shown: $shot"
 
 # Left click hides, another shows (real pointer moves, then clicks).
@@ -68,9 +65,8 @@ elif [ -n "$RESTART_TOOL" ]; then
 fi
 
 # Right click opens the menu at the cursor; its exit ends the program and removes the icon.
-read -r IX IY < <(icon_centre)
-click_at "$IX" "$IY" 3
-sleep 1
+read -r IX IY < <(icon_centre) || true
+popup_click "$IX" "$IY"
 e2e_shot tray-menu >/dev/null
 xdotool key x
 wait_exit

@@ -51,10 +51,9 @@ click_in "$W" 8 8
 eventually 3 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
   fail "the hide button did not hide the window"
 note "hide button hides"
-read -r IX IY < <(icon_centre)
+read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "no tray icon"
-click_at "$IX" "$IY" 3
-sleep 1
+popup_click "$IX" "$IY"
 e2e_shot menu >/dev/null
 xdotool key x
 wait_exit
