@@ -14,3 +14,17 @@ wine_env() {
       /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || true
   fi
 }
+
+# Wine's shell (explorer.exe, which docks the tray icons into the tray host) starts with the
+# first program that needs a desktop. Brought up here by a quick native 64-bit command, it has
+# its tray ready before a test's program adds an icon.
+wine_shell_start() {
+  local loader=/usr/lib/wine/wine64
+  [ -x "$loader" ] || loader=wine
+  "$loader" cmd.exe /c exit >/dev/null 2>&1 || true
+  for _ in $(seq 1 300); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"' && break
+    sleep 0.1
+  done
+  sleep 1
+}

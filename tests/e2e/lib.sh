@@ -35,6 +35,7 @@ e2e_init() {
   fi
   DESKTOP_FIRST_DISPLAY=$((100 + RANDOM % 200)) desktop_start tray
   trap e2e_cleanup EXIT
+  if [ "$E2E_SYSTEM" = windows ]; then wine_shell_start; fi
 }
 
 e2e_cleanup() {
@@ -151,6 +152,23 @@ popup_click() {
   click_at "$1" "$2" 3
   eventually 5 screen_changed || fail "no menu opened at $1,$2"
   sleep 0.3
+}
+
+# menu_exit — chooses the open popup menu's last item, "終了(&X)": by its access key where the
+# menu has the keyboard, else (Wine gives no X keyboard focus to a menu opened for a hidden
+# window) by a click on the menu window's last row.
+menu_exit() {
+  if [ "$E2E_SYSTEM" != windows ]; then
+    xdotool key x
+    return
+  fi
+  local m w h
+  m=$(xdotool search --onlyvisible --class "$(basename "$E2E_EXE")" 2>/dev/null | while read -r id; do
+    case $(window_size "$id") in 100x65 | 1x1 | 0x0) ;; *) echo "$id" ;; esac
+  done | tail -n1 || true)
+  [ -n "$m" ] || fail "the menu's window was not found"
+  read -r w h < <(window_size "$m" | tr x ' ')
+  click_in "$m" $((w - 12)) $((h - 8))
 }
 
 eventually() {

@@ -68,7 +68,7 @@ fi
 read -r IX IY < <(icon_centre) || true
 popup_click "$IX" "$IY"
 e2e_shot tray-menu >/dev/null
-xdotool key x
+menu_exit
 wait_exit
 [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
 eventually 5 tray_empty || fail "icon left in the tray after the exit"

@@ -55,7 +55,7 @@ read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "no tray icon"
 popup_click "$IX" "$IY"
 e2e_shot menu >/dev/null
-xdotool key x
+menu_exit
 wait_exit
 [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
 note "menu exit: code 0"
