@@ -4,7 +4,7 @@
 # Usage: tray_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]> [taskbar_restart.exe]
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" tray
-RESTART_TOOL=${3:-}
+RESTART_TOOL=${3:+$(realpath "$3")}
 
 refresh() {
   set_drive "$1"
@@ -57,9 +57,11 @@ if [ "$E2E_SYSTEM" = linux ]; then
 elif [ -n "$RESTART_TOOL" ]; then
   (cd "$E2E_WORK" && exec wine "$RESTART_TOOL") >"$E2E_WORK/restart.log" 2>&1 &
   tool=$!
-  eventually 240 grep -q deleted "$E2E_WORK/restart.log" || fail "shell stand-in did not run: $(cat "$E2E_WORK/restart.log")"
+  # Its start takes as long as the program's; it ends by itself when it finds nothing to do.
+  eventually 20 bash -c "grep -q deleted '$E2E_WORK/restart.log' || ! kill -0 $tool 2>/dev/null" || true
+  grep -q deleted "$E2E_WORK/restart.log" || fail "shell stand-in did not run: $(cat "$E2E_WORK/restart.log")"
   eventually 5 tray_empty || fail "icon not removed by the shell stand-in"
-  eventually 240 tray_has $RED || fail "icon not re-added after TaskbarCreated"
+  eventually 20 tray_has $RED || fail "icon not re-added after TaskbarCreated"
   wait "$tool" || true
   note "icon re-added after TaskbarCreated"
 fi
