@@ -13,6 +13,14 @@ frame_origin() {
   read -r x y < <(window_origin "$1")
   echo "$((x - left)) $((y - top))"
 }
+# Under Wine the X window also holds the part of the dialog frame the window manager does not
+# draw (a few pixels each side), so places there are checked to within that much.
+SLACK=0
+[ "$E2E_SYSTEM" = windows ] && SLACK=3
+at() {  # at <x> <y> <expected-x> <expected-y>
+  [ $(($1 - $3)) -le $SLACK ] && [ $(($3 - $1)) -le $SLACK ] &&
+    [ $(($2 - $4)) -le $SLACK ] && [ $(($4 - $2)) -le $SLACK ]
+}
 menu_key() {  # right click on the gauge, then the item's access key
   local o
   o=$(window_origin "$W")
@@ -20,7 +28,14 @@ menu_key() {  # right click on the gauge, then the item's access key
   popup_click $(($2 + 50)) $(($3 + 25))
   xdotool key "$1"
 }
-box_ticked() { [ "$(count_colour "$W" 86 3 10 10 000000)" -ge 4 ] || [ "$(count_colour "$W" 86 3 10 10 1A1A1A)" -ge 4 ]; }
+# Dark pixels around the always-on-top box (top right); a tick adds a good few to the box's own
+# edges, which each style draws differently, so a ticked box is judged against the unticked one.
+box_dark() {
+  import -window "$W" -crop 18x18+82+0 +repage png:- 2>/dev/null |
+    convert png:- -colorspace Gray -threshold 40% -format "%[fx:round(w*h*(1-mean))]" info: ||
+    echo 0
+}
+box_ticked() { [ "$(box_dark)" -ge $((UNTICKED_DARK + 4)) ]; }
 ini_value() { tr -d '\r' <"$E2E_INI" | awk -F= -v s="[$1]" -v k="$2" '$0==s{in_s=1;next} /^\[/{in_s=0} in_s && $1==k{print $2}'; }
 
 # First run, no file: at (0, 0), a normal window, box unticked; the close writes the file.
@@ -28,8 +43,9 @@ rm -f "$E2E_INI"
 start_program
 W=$(find_window) || fail "no window"
 sleep 0.5
-[ "$(frame_origin "$W")" = "0 0" ] || fail "first run not at 0,0 but $(frame_origin "$W")"
+at $(frame_origin "$W") 0 0 || fail "first run not at 0,0 but $(frame_origin "$W")"
 net_state "$W" | grep -q _NET_WM_STATE_ABOVE && fail "first run is topmost"
+UNTICKED_DARK=$(box_dark)
 
 # The about window: centred at its first showing, its text, back where it was left.
 menu_key h
@@ -48,7 +64,7 @@ ext=$(xprop -id "$A" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 read -r el er et eb <<<"$ext"
 fw=$((566 + el + er)) fh=$((409 + et + eb))
 cx=$(((1024 - fw) / 2)) cy=$(((768 - fh) / 2))
-[ $((ax - cx)) -le 2 ] && [ $((cx - ax)) -le 2 ] && [ $((ay - cy)) -le 2 ] && [ $((cy - ay)) -le 2 ] ||
+SLACK=$((SLACK + 2)) at "$ax" "$ay" "$cx" "$cy" ||
   fail "about window at $ax,$ay, centred would be $cx,$cy"
 e2e_shot about >/dev/null
 note "about window centred at $ax,$ay"
@@ -80,11 +96,11 @@ printf '[mainform]\r\ntop=200\r\nleft=300\r\n[formmein]\r\nstay=1\r\n' >"$E2E_IN
 start_program
 W=$(find_window) || fail "no window on restart"
 sleep 0.5
-[ "$(frame_origin "$W")" = "300 200" ] || fail "restart at $(frame_origin "$W"), not 300 200"
+at $(frame_origin "$W") 300 200 || fail "restart at $(frame_origin "$W"), not 300 200"
 eventually 3 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "not topmost"
-box_ticked || fail "box not ticked"
+box_ticked || fail "box not ticked ($(box_dark) dark pixels, unticked $UNTICKED_DARK)"
 e2e_shot stay >/dev/null
-note "restart at 300,200, topmost, box ticked"
+note "restart at 300,200, topmost, box ticked ($(box_dark) dark pixels, unticked $UNTICKED_DARK)"
 
 # A settings path that cannot be written: the close reports it and the program stays.
 rm -f "$E2E_INI"
