@@ -16,7 +16,7 @@ const std::vector<std::string>& AboutText() {
       "が赤色です。",
       "タスクトレイアイコンをクリックすると半円形のメーターで温度が表示されます。",
       "",
-      "C++20 と mingw-w64 で作成し、Windows 10 と Wine、Linux (Qt 6) で動作を確認しました。",
+      "C++20 と mingw-w64 で作成し、Wine と Linux (Qt 6) で動作を確認しました。",
       "S.M.A.R.T.の読み取りルーチン: Varnok の作者たちによる独自実装",
       "（ATA SMART READ DATA / READ ATTRIBUTE THRESHOLDS を直接発行します）",
       "メーター部品 TAnalogMeter: Varnok の作者たちによる独自実装",
