@@ -24,6 +24,7 @@ tray_host_start() {
 # desktop_start [tray]   — exports DISPLAY and DESKTOP_PIDS; with "tray" also starts the tray
 # host (its id is DESKTOP_PIDS[2]).
 desktop_start() {
+  DESKTOP_OUTER_DISPLAY=${DISPLAY-}
   DISPLAY=$(desktop_free_display "${DESKTOP_FIRST_DISPLAY:-90}")
   export DISPLAY
   DESKTOP_PIDS=()
@@ -54,4 +55,10 @@ desktop_stop() {
     [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
+  # Later programs must not look for the display that just went away.
+  if [ -n "${DESKTOP_OUTER_DISPLAY:-}" ]; then
+    export DISPLAY=$DESKTOP_OUTER_DISPLAY
+  else
+    unset DISPLAY
+  fi
 }
