@@ -104,12 +104,6 @@ e2e_shot() {
   echo "$f"
 }
 
-# pixel <window> <x> <y> — colour of a pixel of the window's client area as RRGGBB.
-pixel() {
-  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
-    sed -n '2p' | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#' | tr 'a-f' 'A-F'
-}
-
 # count_colour <window> <x> <y> <w> <h> <RRGGBB> — how many pixels of the region have it.
 count_colour() {
   import -window "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null |

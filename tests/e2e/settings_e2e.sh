@@ -36,6 +36,19 @@ box_dark() {
     echo 0
 }
 box_ticked() { [ "$(box_dark)" -ge $((UNTICKED_DARK + 4)) ]; }
+# other_window — waits for a visible window titled "Varnok" besides the monitor window (the
+# about window or an error box) and prints its id.
+other_window() {
+  local id s
+  for _ in $(seq 1 $((50 * E2E_SCALE))); do
+    for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
+      s=$(window_size "$id")
+      case $s in 100x65 | 1x1 | 0x0) ;; *) echo "$id" && return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
 ini_value() { tr -d '\r' <"$E2E_INI" | awk -F= -v s="[$1]" -v k="$2" '$0==s{in_s=1;next} /^\[/{in_s=0} in_s && $1==k{print $2}'; }
 
 # First run, no file: at (0, 0), a normal window, box unticked; the close writes the file.
@@ -49,13 +62,7 @@ UNTICKED_DARK=$(box_dark)
 
 # The about window: centred at its first showing, its text, back where it was left.
 menu_key h
-A=
-for _ in $(seq 1 100); do
-  A=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
-    [ "$(window_size "$id")" != "100x65" ] && [ "$(window_size "$id")" != "1x1" ] && echo "$id"; done | head -n1 || true)
-  [ -n "$A" ] && [ "$(window_size "$A")" != "0x0" ] && break
-  sleep 0.2
-done
+A=$(other_window) || true
 [ -n "$A" ] || fail "the about window did not open"
 sleep 0.5
 [ "$(window_size "$A")" = "566x409" ] || fail "about window client is $(window_size "$A")"
@@ -105,19 +112,8 @@ note "restart at 300,200, topmost, box ticked ($(box_dark) dark pixels, unticked
 # A settings path that cannot be written: the close reports it and the program stays.
 rm -f "$E2E_INI"
 mkdir "$E2E_INI"
-error_box() {
-  xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
-    s=$(window_size "$id")
-    [ "$s" != "100x65" ] && [ "$s" != "1x1" ] && [ "$s" != "0x0" ] && echo "$id"
-  done | head -n1 || true
-}
 menu_key x
-E=
-for _ in $(seq 1 $((50 * E2E_SCALE))); do
-  E=$(error_box)
-  [ -n "$E" ] && break
-  sleep 0.1
-done
+E=$(other_window) || true
 [ -n "$E" ] || fail "no error box"
 sleep 0.5
 shot=$(e2e_shot write-error)

@@ -8,29 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/tray/narrow_block_win32.h"
+
 namespace {
 
-using platform::NotifyIconBlock;
 using platform::win32::ScopedIcon;
 using platform::win32::ScopedWindow;
 using platform::win32::Win32ShellNotify;
-
-// A narrow block as TaskTrayMini fills it.
-NotifyIconBlock Block(HWND window, UINT id, HICON icon, const std::string& tip) {
-  NotifyIconBlock block{};
-  const auto put = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      block[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  put(0, 88);
-  put(4, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
-  put(8, id);
-  put(12, 7);
-  put(16, 1125);
-  put(20, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(icon)));
-  std::copy(tip.begin(), tip.end(), block.begin() + 24);
-  return block;
-}
+using tray_test::Block;
 
 // A 16 × 16 icon of one colour (0x00RRGGBB).
 ScopedIcon SolidIcon(std::uint32_t rgb) {

@@ -19,27 +19,13 @@
 #include "platform/win32/notify_icon_win32.h"
 #include "platform/win32/scoped.h"
 #include "platform/win32/ui_widgetset.h"
+#include "tests/tray/narrow_block_win32.h"
 
 namespace {
 
 using platform::win32::ScopedIcon;
 using platform::win32::ScopedWindow;
-
-platform::NotifyIconBlock Block(HWND window, UINT id, HICON icon, const std::string& tip) {
-  platform::NotifyIconBlock block{};
-  const auto put = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      block[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  put(0, 88);
-  put(4, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
-  put(8, id);
-  put(12, 7);
-  put(16, 1125);
-  put(20, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(icon)));
-  std::copy(tip.begin(), tip.end(), block.begin() + 24);
-  return block;
-}
+using tray_test::Block;
 
 // Deletes the icon straight through the shell, as the shell itself forgets icons when it
 // crashes; true when the shell had it.
