@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "Forms.h"
-#include "Unit1.h"
-#include "Vajon_.h"
-#include "desktop.h"
+#include "about/Vajon_.h"
+#include "monitor/Unit1.h"
+#include "os/desktop.h"
+#include "vcl/Forms.h"
 
 int RunProgram() {
   TApplication app;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "gauge_geometry.h"
-#include "gauge_test_support.h"
+#include "tests/gauge/gauge_test_support.h"
+#include "vcl/gauge_geometry.h"
 
 namespace {
 

@@ -1,9 +1,13 @@
 # Shared build rules: one place for warnings, platform choice, static linking and test registration.
 
+# The backends of this system: os/<VARNOK_OS> serves the OS contracts, os/<VARNOK_UI> the user
+# interface. Each backend folder defines the same targets, so nothing above chooses again.
 if(WIN32)
   set(VARNOK_OS win32)
+  set(VARNOK_UI win32)
 else()
   set(VARNOK_OS linux)
+  set(VARNOK_UI qt)
 endif()
 
 if(VARNOK_SANITIZE)
@@ -39,13 +43,15 @@ if(VARNOK_TESTS AND NOT TARGET GTest::gtest_main)
   endif()
 endif()
 
-# varnok_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...])
+# varnok_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [TIMEOUT s]
+#                  [WORKING_DIRECTORY dir] [SKIP_REGULAR_EXPRESSION re])
 # One ctest entry per test executable. With VARNOK_ONE_TEST_EXE (the Windows run under Wine,
 # where every process start is expensive) each test becomes an object library instead, and
 # tests/CMakeLists.txt links them all into one executable with one ctest entry.
 option(VARNOK_ONE_TEST_EXE "Link all unit tests into one executable" OFF)
 function(varnok_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY;SKIP_REGULAR_EXPRESSION"
+                        "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(VARNOK_ONE_TEST_EXE)
     add_library(${name} OBJECT ${ARG_SOURCES})
     varnok_warnings(${name})
@@ -56,12 +62,22 @@ function(varnok_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   varnok_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-  if(ARG_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
   endif()
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_WORKING_DIRECTORY)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  foreach(property ENV LABELS SKIP_REGULAR_EXPRESSION)
+    if(ARG_${property})
+      set(ctest_property ${property})
+      if(property STREQUAL "ENV")
+        set(ctest_property ENVIRONMENT)
+      endif()
+      set_tests_properties(${name} PROPERTIES ${ctest_property} "${ARG_${property}}")
+    endif()
+  endforeach()
 endfunction()

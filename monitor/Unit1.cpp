@@ -1,14 +1,15 @@
-#include "Unit1.h"
+#include "monitor/Unit1.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "Vajon_.h"
-#include "image_decode.h"
-#include "inifile_.h"
-#include "resources.h"
+#include "about/Vajon_.h"
+#include "formats/image_decode.h"
+#include "monitor/temperature.h"
+#include "monitor/window_settings.h"
+#include "os/resources.h"
+#include "settings/inifile_.h"
 #include "smart/USmart.h"
-#include "temperature.h"
 
 TForm1* Form1 = nullptr;
 
@@ -53,10 +54,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   AnalogMeter1->SetTickCount(6);
   AnalogMeter1->SetTickDigits(0);
   AnalogMeter1->SetTickColor(clNavy);
-  AnalogMeter1->SetLowZone(30);
-  AnalogMeter1->SetLowZoneValue(30);
-  AnalogMeter1->SetHighZone(70);
-  AnalogMeter1->SetHighZoneValue(70);
+  AnalogMeter1->SetLowZone(kCoolBelow);
+  AnalogMeter1->SetLowZoneValue(kCoolBelow);
+  AnalogMeter1->SetHighZone(kHotFrom);
+  AnalogMeter1->SetHighZoneValue(kHotFrom);
   AnalogMeter1->SetLowZoneColor(clAqua);
   AnalogMeter1->SetOKZoneColor(clLime);
   AnalogMeter1->SetHighZoneColor(clRed);

@@ -2,13 +2,13 @@
 // the popup menu, the tray images and the tray icon.
 #pragma once
 
-#include "AnalogMeter.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "ImgList.h"
-#include "Menus.h"
-#include "StdCtrls.h"
-#include "TaskTrayMini.h"
+#include "tray/TaskTrayMini.h"
+#include "vcl/AnalogMeter.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/ImgList.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 class TForm1 : public TForm {
  public:

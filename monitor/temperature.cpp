@@ -1,4 +1,4 @@
-#include "temperature.h"
+#include "monitor/temperature.h"
 
 #include <cmath>
 

@@ -5,11 +5,16 @@
 
 enum class TemperatureClass { Cool = 0, Normal = 1, Hot = 2 };
 
+/// The class bounds in whole degrees: cool below the first, hot from the second. The gauge's
+/// coloured zones are set from the same two numbers.
+inline constexpr int kCoolBelow = 30;
+inline constexpr int kHotFrom = 70;
+
 /// Classes by the gauge's limited value; the bounds are 4-byte floats and belong upwards.
 constexpr TemperatureClass ClassifyTemperature(float t) {
-  if (t < 30.0f)
+  if (t < static_cast<float>(kCoolBelow))
     return TemperatureClass::Cool;
-  if (t >= 70.0f)
+  if (t >= static_cast<float>(kHotFrom))
     return TemperatureClass::Hot;
   return TemperatureClass::Normal;
 }

@@ -1,11 +1,25 @@
-// The settings file beside the executable: window position and the always-on-top choice.
+// The settings file: the monitor window's place and the always-on-top choice, kept between runs.
+// The file's rules live here; the monitor window applies them through LoadSettings/SaveSettings.
 #pragma once
+
+#include <string>
 
 /// The always-on-top choice; false at start, set by LoadSettings and the monitor window's box.
 extern bool StayOnTop;
 
-/// Applies the stored position and always-on-top choice to Form1.
-void LoadSettings();
-/// Stores Form1's position and StayOnTop; raises Exception("<path> に書き込めません") when a
-/// write fails, leaving the later keys unwritten.
-void SaveSettings();
+/// What the file holds, with the defaults of a missing file or key.
+struct TWindowSettings {
+  int Top = 0;
+  int Left = 0;
+  bool Stay = false;
+};
+
+/// The settings file's full path: beside the executable, same base name, ".ini".
+std::string SettingsFileName();
+
+/// The stored settings; each missing or unreadable key gives its default.
+TWindowSettings ReadWindowSettings();
+
+/// Stores the three keys in order ("top", "left", then "stay"); raises
+/// Exception("<path> に書き込めません") when a write fails, leaving the later keys unwritten.
+void WriteWindowSettings(const TWindowSettings& settings);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_io.h"
+#include "os/drive_io.h"
 
 struct TSmartAttribute {
   std::uint8_t Id;  // never 0: empty slots are not listed

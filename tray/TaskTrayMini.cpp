@@ -1,12 +1,12 @@
-#include "TaskTrayMini.h"
+#include "tray/TaskTrayMini.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "ClassRegistry.h"
-#include "Forms.h"
-#include "desktop.h"
+#include "os/desktop.h"
+#include "vcl/ClassRegistry.h"
+#include "vcl/Forms.h"
 
 TTrayIconList* TrayIconList = nullptr;
 TMyCallback* CallbackWindow = nullptr;

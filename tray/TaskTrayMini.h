@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Controls.h"
-#include "Graphics.h"
-#include "Menus.h"
-#include "shell_notify.h"
+#include "os/shell_notify.h"
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+#include "vcl/Menus.h"
 
 class TTaskTrayMini;
 

@@ -1,6 +1,6 @@
 // Code page 932 to UTF-8 and UTF-16 through the system's converter: the same answers on both
 // systems, damaged input included.
-#include "platform/codepage.h"
+#include "os/codepage.h"
 
 #include <gtest/gtest.h>
 

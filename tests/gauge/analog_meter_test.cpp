@@ -1,6 +1,6 @@
 // The gauge control against the headless backend: limiting, events, repaint requests, and the
 // painter handing the layout's shapes to the canvas.
-#include "AnalogMeter.h"
+#include "vcl/AnalogMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "gauge_test_support.h"
+#include "tests/gauge/gauge_test_support.h"
+#include "tests/support/fakes.h"
 
 namespace {
 

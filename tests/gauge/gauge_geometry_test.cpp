@@ -1,5 +1,5 @@
 // The gauge's geometry on numbers: where the needle, the band, the ticks and the texts go.
-#include "gauge_geometry.h"
+#include "vcl/gauge_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_test_support.h"
+#include "tests/gauge/gauge_test_support.h"
 
 namespace {
 

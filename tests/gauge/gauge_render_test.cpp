@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "AnalogMeter.h"
-#include "gauge_test_support.h"
-#include "png_file.h"
-#include "system.h"
+#include "os/system.h"
+#include "tests/gauge/gauge_test_support.h"
+#include "tests/gauge/png_file.h"
+#include "vcl/AnalogMeter.h"
 
 namespace {
 
@@ -79,19 +79,15 @@ class GaugeRenderTest : public testing::TestWithParam<RenderCase> {
  protected:
   // The system's widget set for the whole suite, as in the program: it owns the toolkit's
   // application object (Qt needs one to draw text) and ends it before the process ends.
-  static void SetUpTestSuite() {
-    widget_set_ = platform::CreateSystemWidgetSet().release();
-    platform::SetWidgetSet(widget_set_);
-  }
+  static void SetUpTestSuite() { services_ = new platform::SystemServices(nullptr); }
   static void TearDownTestSuite() {
-    platform::SetWidgetSet(nullptr);
-    delete widget_set_;
-    widget_set_ = nullptr;
+    delete services_;
+    services_ = nullptr;
   }
-  static platform::IWidgetSet* widget_set_;
+  static platform::SystemServices* services_;
 };
 
-platform::IWidgetSet* GaugeRenderTest::widget_set_ = nullptr;
+platform::SystemServices* GaugeRenderTest::services_ = nullptr;
 
 TEST_P(GaugeRenderTest, ShowsBandNeedleAndHub) {
   const RenderCase& c = GetParam();

@@ -1,8 +1,8 @@
 // The gauge as the monitor window sets it up, shared by the gauge's tests.
 #pragma once
 
-#include "AnalogMeter.h"
-#include "gauge_geometry.h"
+#include "vcl/AnalogMeter.h"
+#include "vcl/gauge_geometry.h"
 
 namespace gauge_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_decode.h"
+#include "formats/image_decode.h"
 
 namespace gauge_test {
 

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "TaskTrayMini.h"
-#include "Unit1.h"
-#include "Vajon_.h"
-#include "fakes.h"
-#include "inifile_.h"
-#include "scripted_drive.h"
+#include "about/Vajon_.h"
+#include "monitor/Unit1.h"
+#include "settings/inifile_.h"
+#include "tests/monitor/scripted_drive.h"
+#include "tests/support/fakes.h"
+#include "tray/TaskTrayMini.h"
 
 namespace {
 
@@ -38,14 +39,15 @@ class MonitorWindow : public ::testing::Test {
   void SetUp() override {
     TaskTrayMiniInitialize();
     drive.log = &log;
-    platform::SetDriveIo(&drive);
+    drive_scope.emplace(
+        fakes::With(&platform::Services::drive, static_cast<platform::IDriveIo*>(&drive)));
     fakes.shell.on_call = [this] { Record(); };
   }
   void TearDown() override {
     app.reset();  // frees the forms, the about window first
     Form1 = nullptr;
     Formvajon = nullptr;
-    platform::SetDriveIo(nullptr);
+    drive_scope.reset();
     TaskTrayMiniFinalize();
     StayOnTop = false;
   }
@@ -76,6 +78,7 @@ class MonitorWindow : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<Shown> shown;
   std::unique_ptr<TApplication> app;
+  std::optional<platform::ServicesScope> drive_scope;
 };
 
 const std::string kDegree = "\x81\x8E";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_io.h"
+#include "os/drive_io.h"
 
 struct AttributeSlot {
   int slot;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "TaskTrayMini.h"
-#include "Unit1.h"
-#include "Vajon_.h"
-#include "fakes.h"
-#include "scripted_drive.h"
-#include "startup.h"
+#include "about/Vajon_.h"
+#include "app/startup.h"
+#include "monitor/Unit1.h"
+#include "tests/monitor/scripted_drive.h"
+#include "tests/support/fakes.h"
+#include "tray/TaskTrayMini.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(Startup, RunsInOrderAndEndsThroughTheMonitorWindowsClose) {
   fakes::FakePlatform fakes;
   TableDrive drive;
   drive.table = {{3, 194, {38}}};
-  platform::SetDriveIo(&drive);
+  platform::ServicesScope drive_scope(
+      fakes::With(&platform::Services::drive, static_cast<platform::IDriveIo*>(&drive)));
   TaskTrayMiniInitialize();
 
   std::vector<std::string> log;
@@ -74,7 +75,6 @@ TEST(Startup, RunsInOrderAndEndsThroughTheMonitorWindowsClose) {
   EXPECT_EQ(Form1, nullptr);
 
   TaskTrayMiniFinalize();
-  platform::SetDriveIo(nullptr);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <functional>
 
-#include "Graphics.h"
-#include "qt/qt_canvas.h"
-#include "qt_test_support.h"
+#include "os/qt/qt_canvas.h"
+#include "tests/qt/qt_test_support.h"
+#include "vcl/Graphics.h"
 
 namespace {
 

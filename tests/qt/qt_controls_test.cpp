@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "Menus.h"
-#include "StdCtrls.h"
-#include "qt_test_support.h"
+#include "tests/qt/qt_test_support.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <climits>
 
-#include "StdCtrls.h"
-#include "qt_test_support.h"
+#include "tests/qt/qt_test_support.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ TEST_F(QtBackend, HandlesAreSmallUniqueNumbersMappedToTheirControls) {
   auto* button = new TButton(form);
   button->SetParent(form);
   auto* hidden = new TWinControl(form);  // a message window without a parent window
-  const platform::NativeHandle app = set_->ApplicationHandle();
+  const platform::NativeHandle app = services_->widget_set().ApplicationHandle();
   const platform::NativeHandle handles[] = {form->Handle(), button->Handle(), hidden->Handle(),
                                             app};
   for (std::size_t i = 0; i < std::size(handles); ++i) {
@@ -166,18 +166,18 @@ TEST_F(QtBackend, HandlesAreSmallUniqueNumbersMappedToTheirControls) {
     for (std::size_t j = 0; j < i; ++j)
       EXPECT_NE(handles[i], handles[j]);
   }
-  EXPECT_EQ(set_->ApplicationHandle(), app);  // stable
-  EXPECT_EQ(set_->FindControl(form->Handle()), form);
-  EXPECT_EQ(set_->FindControl(button->Handle()), button);
-  EXPECT_EQ(set_->FindControl(hidden->Handle()), hidden);
-  EXPECT_EQ(set_->FindControl(app), nullptr);
+  EXPECT_EQ(services_->widget_set().ApplicationHandle(), app);  // stable
+  EXPECT_EQ(services_->widget_set().FindControl(form->Handle()), form);
+  EXPECT_EQ(services_->widget_set().FindControl(button->Handle()), button);
+  EXPECT_EQ(services_->widget_set().FindControl(hidden->Handle()), hidden);
+  EXPECT_EQ(services_->widget_set().FindControl(app), nullptr);
   EXPECT_EQ(qt_->FindWidget(app), nullptr);
   EXPECT_EQ(WidgetOf(*button)->parentWidget(), WidgetOf(*form));
   EXPECT_FALSE(WidgetOf(*hidden)->isVisible());
 
   const platform::NativeHandle gone = button->Handle();
   button->Free();
-  EXPECT_EQ(set_->FindControl(gone), nullptr);
+  EXPECT_EQ(services_->widget_set().FindControl(gone), nullptr);
   EXPECT_EQ(qt_->FindWidget(gone), nullptr);
 }
 
@@ -188,13 +188,13 @@ TEST_F(QtBackend, ChildWindowsFollowTheirParentWindow) {
   button->SetParent(first);
   const platform::NativeHandle on_first = button->Handle();
   button->SetParent(second);  // a new parent means a new native window
-  EXPECT_EQ(set_->FindControl(on_first), nullptr);
+  EXPECT_EQ(services_->widget_set().FindControl(on_first), nullptr);
   const platform::NativeHandle on_second = button->Handle();
   EXPECT_EQ(WidgetOf(*button)->parentWidget(), WidgetOf(*second));
   second->Free();  // the button outlives its parent: it is left without a window, then alone
-  EXPECT_EQ(set_->FindControl(on_second), nullptr);
+  EXPECT_EQ(services_->widget_set().FindControl(on_second), nullptr);
   EXPECT_EQ(button->Parent(), nullptr);
-  EXPECT_EQ(set_->FindControl(button->Handle()), button);
+  EXPECT_EQ(services_->widget_set().FindControl(button->Handle()), button);
   EXPECT_FALSE(WidgetOf(*button)->isVisible());
 }
 

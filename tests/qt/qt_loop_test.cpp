@@ -2,9 +2,9 @@
 #include <QMenu>
 #include <QTest>
 
-#include "ExtCtrls.h"
-#include "Menus.h"
-#include "qt_test_support.h"
+#include "tests/qt/qt_test_support.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Menus.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ using qt_test::QtBackend;
 TEST_F(QtBackend, QuitBeforeRunReturnsAfterHandlingWhatIsQueued) {
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
-  set_->QuitMessageLoop();
-  set_->RunMessageLoop();  // must not wait for anything
+  services_->widget_set().QuitMessageLoop();
+  services_->widget_set().RunMessageLoop();  // must not wait for anything
   EXPECT_TRUE(handled);
 }
 
@@ -22,16 +22,16 @@ TEST_F(QtBackend, QuitFromAnEventEndsTheRunningLoop) {
   int ran = 0;
   QTimer::singleShot(1, [&] {
     ++ran;
-    set_->QuitMessageLoop();
+    services_->widget_set().QuitMessageLoop();
   });
-  set_->RunMessageLoop();
+  services_->widget_set().RunMessageLoop();
   EXPECT_EQ(ran, 1);
   // A second run works as well: the loop does not stay quit.
   QTimer::singleShot(1, [&] {
     ++ran;
-    set_->QuitMessageLoop();
+    services_->widget_set().QuitMessageLoop();
   });
-  set_->RunMessageLoop();
+  services_->widget_set().RunMessageLoop();
   EXPECT_EQ(ran, 2);
 }
 
@@ -78,11 +78,11 @@ TEST_F(QtBackend, EndingTheRunEndsAModalShowingToo) {
   TForm* dialog = NewForm();
   bool returned = false;
   QTimer::singleShot(1, [&] {
-    QTimer::singleShot(5, [&] { set_->QuitMessageLoop(); });
+    QTimer::singleShot(5, [&] { services_->widget_set().QuitMessageLoop(); });
     dialog->ShowModal();
     returned = true;
   });
-  set_->RunMessageLoop();
+  services_->widget_set().RunMessageLoop();
   EXPECT_TRUE(returned);
   EXPECT_FALSE(dialog->Visible());
 }
@@ -148,7 +148,7 @@ TEST_F(QtBackend, AnExceptionFromAMenuItemIsReported) {
 
 TEST_F(QtBackend, ErrorBoxHasTheCaptionTheTextAnErrorIconAndOneOkButton) {
   qt_test::BoxCloser closer;
-  set_->ShowErrorBox("Varnok", "<b>ドライブ</b> 1.");
+  services_->widget_set().ShowErrorBox("Varnok", "<b>ドライブ</b> 1.");
   ASSERT_EQ(closer.boxes.size(), 1u);
   const auto& box = closer.boxes[0];
   EXPECT_EQ(box.title, "Varnok");

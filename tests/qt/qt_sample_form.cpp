@@ -7,22 +7,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AnalogMeter.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "StdCtrls.h"
-#include "desktop.h"
-#include "image_decode.h"
-#include "resources.h"
-#include "system.h"
+#include "formats/image_decode.h"
+#include "os/desktop.h"
+#include "os/resources.h"
+#include "os/system.h"
+#include "vcl/AnalogMeter.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-  auto set = platform::CreateSystemWidgetSet();
-  platform::SetWidgetSet(set.get());
-  auto desktop = platform::CreateSystemDesktop(*set);
-  platform::SetDesktop(desktop.get());
+  platform::SystemServices services(nullptr);
   {
     TApplication app;
     app.SetTitle("Varnok");
@@ -127,7 +124,5 @@ int main(int argc, char** argv) {
     std::printf("main at %d,%d\n", main->Left(), main->Top());
     app.DestroyForms();
   }
-  platform::SetDesktop(nullptr);
-  platform::SetWidgetSet(nullptr);
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "Forms.h"
-#include "desktop.h"
-#include "qt/qt_widgetset.h"
-#include "system.h"
+#include "os/desktop.h"
+#include "os/qt/qt_widgetset.h"
+#include "os/system.h"
+#include "vcl/Forms.h"
 
 namespace qt_test {
 
@@ -35,11 +36,8 @@ class QtBackend : public ::testing::Test {
  protected:
   void SetUp() override {
     QuietOffscreenNotices();
-    set_ = platform::CreateSystemWidgetSet();
-    qt_ = platform::qt::QtWidgetSet::From(*set_);
-    platform::SetWidgetSet(set_.get());
-    desktop_ = platform::CreateSystemDesktop(*set_);
-    platform::SetDesktop(desktop_.get());
+    services_.emplace(nullptr);
+    qt_ = platform::qt::QtWidgetSet::From(services_->widget_set());
     app_ = std::make_unique<TApplication>();
     app_->SetTitle("Varnok");
   }
@@ -47,10 +45,7 @@ class QtBackend : public ::testing::Test {
     app_.reset();
     // Peers hand their widgets to the event loop for deletion; let them go between tests.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::SetDesktop(nullptr);
-    desktop_.reset();
-    platform::SetWidgetSet(nullptr);
-    set_.reset();
+    services_.reset();
   }
 
   /// A form owned by the application with its native window, client area w × h.
@@ -68,9 +63,8 @@ class QtBackend : public ::testing::Test {
     return dynamic_cast<W*>(WidgetOf(c));
   }
 
-  std::unique_ptr<platform::IWidgetSet> set_;
+  std::optional<platform::SystemServices> services_;
   platform::qt::QtWidgetSet* qt_ = nullptr;
-  std::unique_ptr<platform::IDesktop> desktop_;
   std::unique_ptr<TApplication> app_;
 };
 

@@ -2,6 +2,7 @@
 // pager (the application's tool-window style), always-on-top switched on the same window.
 // Needs DISPLAY; the stacking checks need an EWMH window manager (openbox), else they skip.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QApplication>
 #include <QTest>
@@ -9,11 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Forms.h"
-#include "desktop.h"
-#include "qt/qt_widgetset.h"
-#include "qt/qt_x11.h"
-#include "system.h"
+#include "os/desktop.h"
+#include "os/qt/qt_widgetset.h"
+#include "os/qt/qt_x11.h"
+#include "os/system.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -31,19 +32,15 @@ class QtX11 : public ::testing::Test {
     if (display == nullptr || *display == '\0')
       GTEST_SKIP() << "no X display";
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    set_ = platform::CreateSystemWidgetSet();
-    qt_ = platform::qt::QtWidgetSet::From(*set_);
-    platform::SetWidgetSet(set_.get());
-    desktop_ = platform::CreateSystemDesktop(*set_);
-    platform::SetDesktop(desktop_.get());
+    services_.emplace(nullptr);
+    qt_ = platform::qt::QtWidgetSet::From(services_->widget_set());
     app_ = std::make_unique<TApplication>();
     ASSERT_TRUE(x11::Available());
   }
   void TearDown() override {
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::SetDesktop(nullptr);
-    platform::SetWidgetSet(nullptr);
+    services_.reset();
   }
   TForm* NewForm() {
     auto* form = new TForm(app_.get());
@@ -65,9 +62,8 @@ class QtX11 : public ::testing::Test {
   }
   QWidget* WidgetOf(TForm& f) { return qt_->FindWidget(f.Handle()); }
 
-  std::unique_ptr<platform::IWidgetSet> set_;
+  std::optional<platform::SystemServices> services_;
   platform::qt::QtWidgetSet* qt_ = nullptr;
-  std::unique_ptr<platform::IDesktop> desktop_;
   std::unique_ptr<TApplication> app_;
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/resources.h"
+#include "os/resources.h"
 
 namespace {
 

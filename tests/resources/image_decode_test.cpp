@@ -1,4 +1,4 @@
-#include "platform/image_decode.h"
+#include "formats/image_decode.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/image_decode.h"
-#include "platform/resources.h"
+#include "formats/image_decode.h"
+#include "os/resources.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-#include "inifile_.h"
+#include "monitor/window_settings.h"
+#include "settings/inifile_.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "Forms.h"
-#include "SysUtils.h"
-#include "TaskTrayMini.h"
-#include "Unit1.h"
-#include "fakes.h"
-#include "recording_profile.h"
+#include "monitor/Unit1.h"
+#include "tests/settings/recording_profile.h"
+#include "tests/support/fakes.h"
+#include "tray/TaskTrayMini.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -201,7 +203,8 @@ class SettingsOnTheSystemProfile : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::remove(path);
-    platform::SetProfile(nullptr);  // the fake platform's in-memory settings step aside
+    // the fake platform's in-memory settings step aside
+    system_profile.emplace(fakes::With(&platform::Services::profile, &platform::SystemProfile()));
     TaskTrayMiniInitialize();
     StayOnTop = false;
     Form1 = new TForm1(&app);
@@ -218,6 +221,7 @@ class SettingsOnTheSystemProfile : public testing::Test {
   }
 
   fakes::FakePlatform fake_platform;
+  std::optional<platform::ServicesScope> system_profile;
   TApplication app;
   const std::string path = ChangeFileExt(ParamStr(0), ".ini");
 };

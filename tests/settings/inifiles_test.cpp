@@ -1,11 +1,11 @@
-#include "IniFiles.h"
+#include "vcl/IniFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "recording_profile.h"
+#include "tests/settings/recording_profile.h"
 
 namespace {
 

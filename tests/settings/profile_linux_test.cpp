@@ -1,4 +1,4 @@
-#include "platform/linux/profile_linux.h"
+#include "os/linux/profile_linux.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "platform/profile.h"
+#include "os/profile.h"
 
 namespace {
 

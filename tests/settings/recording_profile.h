@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile.h"
+#include "os/profile.h"
+#include "tests/support/fakes.h"
 
 namespace settings_test {
 
@@ -71,10 +72,11 @@ class RecordingProfile : public platform::IProfile {
 /// Makes `profile` the process-wide profile service for one scope.
 class ProfileOverride {
  public:
-  explicit ProfileOverride(platform::IProfile& profile) { platform::SetProfile(&profile); }
-  ~ProfileOverride() { platform::SetProfile(nullptr); }
-  ProfileOverride(const ProfileOverride&) = delete;
-  ProfileOverride& operator=(const ProfileOverride&) = delete;
+  explicit ProfileOverride(platform::IProfile& profile)
+      : scope_(fakes::With(&platform::Services::profile, &profile)) {}
+
+ private:
+  platform::ServicesScope scope_;
 };
 
 }  // namespace settings_test

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "smart_test_support.h"
+#include "os/services.h"
+#include "tests/smart/smart_test_support.h"
 
 namespace {
 
@@ -354,11 +355,12 @@ TEST_F(ReadSmartAttributesTest, FaultDuringQueryStillClosesAndLeavesList) {
 
 TEST_F(ReadSmartAttributesTest, TwoArgumentFormUsesTheProcessWideDriveIo) {
   drive_.values = WrapSector(MakeSector({{0, Value(194, 0x0022, 100, 100, {37})}}));
-  platform::SetDriveIo(&drive_);
   TZibSmartArray list;
-  ReadSmartAttributes(0, list);
-  platform::SetDriveIo(nullptr);
-  EXPECT_EQ(&platform::DriveIo(), &platform::SystemDriveIo());
+  {
+    platform::ServicesScope scope({.drive = &drive_});
+    ReadSmartAttributes(0, list);
+  }
+  EXPECT_EQ(platform::CurrentServices().drive, nullptr);
   ASSERT_EQ(drive_.calls.size(), 4u);
   EXPECT_EQ(list, (TZibSmartArray{{194, 0x0022, 100, 100, 0, {37}}}));
 }
@@ -382,6 +384,7 @@ TEST(SystemDriveIoTest, QueryOnInvalidHandleFails) {
 }
 
 TEST(SystemDriveIoTest, ReaderLeavesListAloneWhenNoDriveOpens) {
+  platform::ServicesScope scope({.drive = &platform::SystemDriveIo()});
   TZibSmartArray list = kCallersList;
   ReadSmartAttributes(-1, list);
   EXPECT_EQ(list, kCallersList);

@@ -1,4 +1,4 @@
-#include "platform/linux/ata_passthrough.h"
+#include "formats/ata_passthrough.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Linux backend on a fixture: the mapping from drive number to /dev node, the open, and the
 // fallback chain on a node that supports neither SG_IO nor HDIO_DRIVE_CMD.
-#include "platform/linux/drive_io_linux.h"
+#include "os/linux/drive_io_linux.h"
 
 #include <gtest/gtest.h>
 

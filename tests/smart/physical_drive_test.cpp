@@ -1,4 +1,4 @@
-#include "platform/linux/physical_drive.h"
+#include "os/linux/physical_drive.h"
 
 #include <gtest/gtest.h>
 

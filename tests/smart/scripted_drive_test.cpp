@@ -1,5 +1,7 @@
 // The scripted drive of the end-to-end build, read through the real reader.
-#include "platform/scripted/drive_io_scripted.h"
+#include "os/process.h"
+#include "os/scripted/drive_io_scripted.h"
+#include "os/services.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@
 #include <string>
 
 #include "smart/USmart.h"
-#include "smart_test_support.h"
+#include "tests/smart/smart_test_support.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ class ScriptedDriveTest : public testing::Test {
   }
 
   std::string file_;
+  platform::ServicesScope scope_{{.drive = &platform::SystemDriveIo()}};
 };
 
 const TZibSmartArray kCallersList{{99, 0xABCD, 1, 2, 3, {4, 5, 6, 7, 8, 9}}};

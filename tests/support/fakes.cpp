@@ -1,8 +1,8 @@
-#include "fakes.h"
+#include "tests/support/fakes.h"
 
 #include <algorithm>
 
-#include "ExtCtrls.h"
+#include "vcl/ExtCtrls.h"
 
 namespace fakes {
 
@@ -117,18 +117,8 @@ const platform::ArgbImage* HeadlessWidgetSet::IconImage(platform::NativeHandle h
   return it == icons_.end() ? nullptr : &it->second;
 }
 
-FakePlatform::FakePlatform() {
-  platform::SetWidgetSet(&ui);
-  platform::SetDesktop(&desktop);
-  platform::SetShellNotify(&shell);
-  platform::SetProfile(&profile);
-}
-
-FakePlatform::~FakePlatform() {
-  platform::SetWidgetSet(nullptr);
-  platform::SetDesktop(nullptr);
-  platform::SetShellNotify(nullptr);
-  platform::SetProfile(nullptr);
-}
+FakePlatform::FakePlatform()
+    : scope(platform::Services{
+          .widget_set = &ui, .desktop = &desktop, .shell = &shell, .profile = &profile}) {}
 
 }  // namespace fakes

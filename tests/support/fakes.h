@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "Menus.h"
-#include "desktop.h"
-#include "image_decode.h"
-#include "platform/profile.h"
-#include "shell_notify.h"
-#include "widgetset.h"
+#include "formats/image_decode.h"
+#include "os/desktop.h"
+#include "os/profile.h"
+#include "os/services.h"
+#include "os/shell_notify.h"
+#include "os/widgetset.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 class TTimer;
 
@@ -157,13 +158,21 @@ class MemoryProfile : public platform::IProfile {
 /// Installs the fakes as the process-wide services for one test and removes them after.
 struct FakePlatform {
   FakePlatform();
-  ~FakePlatform();
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
   HeadlessWidgetSet ui;
   FakeDesktop desktop;
   FakeShell shell;
   MemoryProfile profile;
+  platform::ServicesScope scope;
 };
+
+/// The services in force with one of them replaced, for a scope that swaps just that one.
+template <class T>
+platform::Services With(T* platform::Services::*member, T* service) {
+  platform::Services services = platform::CurrentServices();
+  services.*member = service;
+  return services;
+}
 
 }  // namespace fakes

@@ -1,6 +1,6 @@
 // The tray icon component and its callback window against recording fakes of the shell, the
 // desktop and the user-interface backend.
-#include "TaskTrayMini.h"
+#include "tray/TaskTrayMini.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "Forms.h"
-#include "fakes.h"
+#include "tests/support/fakes.h"
+#include "vcl/ClassRegistry.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -58,18 +58,14 @@ class RecordingDesktop : public fakes::FakeDesktop {
 class TrayTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::SetWidgetSet(&ui);
-    platform::SetDesktop(&desktop);
-    platform::SetShellNotify(&shell);
+    scope.emplace(platform::Services{.widget_set = &ui, .desktop = &desktop, .shell = &shell});
     TaskTrayMiniInitialize();
     app = std::make_unique<TApplication>();
   }
   void TearDown() override {
     app.reset();  // frees the forms and with them the components and the callback window
     TaskTrayMiniFinalize();
-    platform::SetShellNotify(nullptr);
-    platform::SetDesktop(nullptr);
-    platform::SetWidgetSet(nullptr);
+    scope.reset();
   }
 
   TForm* NewForm(const std::string& name) {
@@ -96,6 +92,7 @@ class TrayTest : public testing::Test {
   RecordingUi ui{log};
   RecordingDesktop desktop{log, ui};
   fakes::FakeShell shell;
+  std::optional<platform::ServicesScope> scope;
   std::unique_ptr<TApplication> app;
 };
 

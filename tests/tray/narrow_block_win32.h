@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/shell_notify.h"
+#include "os/shell_notify.h"
 
 namespace tray_test {
 

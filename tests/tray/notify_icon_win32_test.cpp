@@ -1,6 +1,6 @@
 // The Windows notification area: the narrow block as the shell's wide one, the icons added
 // again when the taskbar is created anew, and the real shell accepting the calls.
-#include "platform/win32/notify_icon_win32.h"
+#include "os/win32/notify_icon_win32.h"
 
 #include <gtest/gtest.h>
 

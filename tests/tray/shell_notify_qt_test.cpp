@@ -1,9 +1,10 @@
 // The Linux notification area on Qt (offscreen: no tray host is needed, Qt keeps the icons
 // and their state all the same): bookkeeping by (hWnd, uID), the tip from code page 932, and
 // mouse actions turned into the callback message for the control the block names.
-#include "qt/shell_notify_qt.h"
+#include "os/qt/shell_notify_qt.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QApplication>
 #include <QColor>
@@ -15,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "TaskTrayMini.h"
-#include "fakes.h"
-#include "qt/qt_widgetset.h"
-#include "system.h"
+#include "os/qt/qt_widgetset.h"
+#include "os/system.h"
+#include "tests/support/fakes.h"
+#include "tray/TaskTrayMini.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ class QtShell : public testing::Test {
   void SetUp() override {
     QuietOffscreenTrayNotice();
     platform::qt::EnsureApplication();
-    platform::SetWidgetSet(&ui);
+    scope.emplace(
+        fakes::With(&platform::Services::widget_set, static_cast<platform::IWidgetSet*>(&ui)));
     app = std::make_unique<TApplication>();
     app->SetTitle("Varnok");
     form = new TForm(app.get());
@@ -131,7 +133,7 @@ class QtShell : public testing::Test {
   void TearDown() override {
     shell.reset();
     app.reset();
-    platform::SetWidgetSet(nullptr);
+    scope.reset();
   }
   QSystemTrayIcon* Add(std::uint32_t id = 1, std::uint32_t flags = 7) {
     EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, id, 1, "x", flags)));
@@ -139,6 +141,7 @@ class QtShell : public testing::Test {
   }
 
   fakes::HeadlessWidgetSet ui;
+  std::optional<platform::ServicesScope> scope;
   std::unique_ptr<TApplication> app;
   TForm* form = nullptr;
   Receiver* receiver = nullptr;
@@ -270,12 +273,7 @@ class QtTrayUnit : public testing::Test {
  protected:
   void SetUp() override {
     QuietOffscreenTrayNotice();
-    widget_set = platform::CreateSystemWidgetSet();
-    platform::SetWidgetSet(widget_set.get());
-    desktop = platform::CreateSystemDesktop(*widget_set);
-    platform::SetDesktop(desktop.get());
-    shell = platform::CreateSystemShellNotify(*widget_set);
-    platform::SetShellNotify(shell.get());
+    services.emplace(nullptr);
     TaskTrayMiniInitialize();
     app = std::make_unique<TApplication>();
     app->SetTitle("Varnok");
@@ -284,17 +282,10 @@ class QtTrayUnit : public testing::Test {
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TaskTrayMiniFinalize();
-    platform::SetShellNotify(nullptr);
-    shell.reset();
-    platform::SetDesktop(nullptr);
-    desktop.reset();
-    platform::SetWidgetSet(nullptr);
-    widget_set.reset();
+    services.reset();
   }
 
-  std::unique_ptr<platform::IWidgetSet> widget_set;
-  std::unique_ptr<platform::IDesktop> desktop;
-  std::unique_ptr<platform::IShellNotify> shell;
+  std::optional<platform::SystemServices> services;
   std::unique_ptr<TApplication> app;
 };
 
@@ -311,7 +302,7 @@ TEST_F(QtTrayUnit, AClickOnTheIconReachesOnMouseUpAndTheIconFollowsSetIcon) {
   tray->SetIcon(0, red.get(), "Varnok");
   red.reset();  // the refresh frees its icon right away
 
-  auto* qt_shell = dynamic_cast<QtShellNotify*>(shell.get());
+  auto* qt_shell = dynamic_cast<QtShellNotify*>(&services->shell());
   ASSERT_NE(qt_shell, nullptr);
   const auto window = static_cast<std::uint32_t>(CallbackWindow->Handle());
   QSystemTrayIcon* icon = qt_shell->FindTrayIcon(window, 1);

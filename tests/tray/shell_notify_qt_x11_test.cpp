@@ -2,6 +2,7 @@
 // a tray host): Qt's own tray widget shows the icon, and its raw button events reach the tray
 // unit. Skips when there is no display or no tray host.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "TaskTrayMini.h"
-#include "qt/qt_widgetset.h"
-#include "system.h"
+#include "os/qt/qt_widgetset.h"
+#include "os/system.h"
+#include "tray/TaskTrayMini.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -46,14 +47,9 @@ class DockedTray : public testing::Test {
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
       GTEST_SKIP() << "no X display";
-    widget_set = platform::CreateSystemWidgetSet();
+    services.emplace(nullptr);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
       GTEST_SKIP() << "no tray host";
-    platform::SetWidgetSet(widget_set.get());
-    desktop = platform::CreateSystemDesktop(*widget_set);
-    platform::SetDesktop(desktop.get());
-    shell = platform::CreateSystemShellNotify(*widget_set);
-    platform::SetShellNotify(shell.get());
     TaskTrayMiniInitialize();
     app = std::make_unique<TApplication>();
     app->SetTitle("Varnok");
@@ -64,16 +60,10 @@ class DockedTray : public testing::Test {
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TaskTrayMiniFinalize();
-    platform::SetShellNotify(nullptr);
-    shell.reset();
-    platform::SetDesktop(nullptr);
-    desktop.reset();
-    platform::SetWidgetSet(nullptr);
+    services.reset();
   }
 
-  std::unique_ptr<platform::IWidgetSet> widget_set;
-  std::unique_ptr<platform::IDesktop> desktop;
-  std::unique_ptr<platform::IShellNotify> shell;
+  std::optional<platform::SystemServices> services;
   std::unique_ptr<TApplication> app;
 };
 

@@ -3,7 +3,7 @@
 // display for real windows (run under Xvfb); skips without one.
 // The component layer's headers come before windows.h, whose macros (DEFAULT_CHARSET, ...)
 // would otherwise clash with names declared there.
-#include "platform/system.h"
+#include "os/system.h"
 
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/notify_icon_win32.h"
-#include "platform/win32/scoped.h"
-#include "platform/win32/ui_widgetset.h"
+#include "os/win32/notify_icon_win32.h"
+#include "os/win32/scoped.h"
+#include "os/win32/ui_widgetset.h"
 #include "tests/tray/narrow_block_win32.h"
 
 namespace {
@@ -38,12 +38,8 @@ bool ShellHad(HWND window, UINT id) {
 }
 
 TEST(SystemShellNotifyWin32, AddsForgottenIconsAgainWhenTheTaskbarIsCreated) {
-  auto widget_set = platform::CreateSystemWidgetSet();
-  platform::SetWidgetSet(widget_set.get());
-  struct Reset {
-    ~Reset() { platform::SetWidgetSet(nullptr); }
-  } reset;
-  auto shell = platform::CreateSystemShellNotify(*widget_set);
+  platform::SystemServices services(nullptr);
+  platform::IShellNotify* shell = &services.shell();
   ScopedWindow window(CreateWindowExW(0, L"STATIC", L"tray", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr));
   if (!window || platform::win32::ApplicationWindow() == nullptr) {

@@ -1,9 +1,10 @@
 // The Win32 backend against the real window manager of the system (Wine under Xvfb here):
 // real windows, real messages, real GDI pixels.
-#include "ui_internal.h"  // the layer's headers, then windows.h
+#include "os/win32/ui_internal.h"  // the layer's headers, then windows.h
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <chrono>
 #include <functional>
@@ -13,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui_canvas.h"
-#include "ui_text.h"
+#include "os/win32/ui_canvas.h"
+#include "os/win32/ui_text.h"
 
 namespace {
 
@@ -72,19 +73,13 @@ class LaterInLoop {
 class Win32Ui : public ::testing::Test {
  protected:
   void SetUp() override {
-    widgets_ = platform::CreateSystemWidgetSet();
-    platform::SetWidgetSet(widgets_.get());
-    desktop_ = platform::CreateSystemDesktop(*widgets_);
-    platform::SetDesktop(desktop_.get());
+    services_.emplace(nullptr);
     app_ = new TApplication();
     app_->SetTitle("Varnok");
   }
   void TearDown() override {
     app_->Free();
-    platform::SetDesktop(nullptr);
-    platform::SetWidgetSet(nullptr);
-    desktop_.reset();
-    widgets_.reset();
+    services_.reset();
     // A quit that a test left behind must not end the next test's loops.
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -106,8 +101,7 @@ class Win32Ui : public ::testing::Test {
     return PumpUntil([&] { return GetActiveWindow() == Hwnd(*form); });
   }
 
-  std::unique_ptr<platform::IWidgetSet> widgets_;
-  std::unique_ptr<platform::IDesktop> desktop_;
+  std::optional<platform::SystemServices> services_;
   TApplication* app_ = nullptr;
 };
 
@@ -717,7 +711,7 @@ TEST_F(Win32Ui, HiddenWindowHandsMessagesToTheControl) {
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_EQ(GetParent(window), nullptr);  // top level: it hears broadcasts too
   EXPECT_EQ(platform::win32::ControlOfWindow(window), callback);
-  EXPECT_EQ(widgets_->FindControl(callback->Handle()), callback);
+  EXPECT_EQ(services_->widget_set().FindControl(callback->Handle()), callback);
   EXPECT_EQ(SendMessageW(window, WM_USER + 101, 1, WM_LBUTTONUP), 42);
   PostMessageW(window, WM_USER + 101, 1, WM_RBUTTONUP);
   Pump(50);

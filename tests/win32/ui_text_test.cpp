@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_text.h"
+#include "os/win32/ui_text.h"
 
 namespace {
 

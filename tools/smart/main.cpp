@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/drive_io.h"
+#include "os/drive_io.h"
+#include "os/services.h"
 #include "smart/USmart.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  platform::ServicesScope services({.drive = &platform::SystemDriveIo()});
   platform::IDriveIo& io = platform::DriveIo();
   const std::string path = PhysicalDrivePath(*drive);
   const std::string device = io.DescribeDevice(path);

@@ -1,0 +1,45 @@
+// Pure translation between the Windows SMART request block and what Linux offers for the same
+// request: a SCSI ATA PASS-THROUGH(16) command for SG_IO, or the argument block of the older
+// HDIO_DRIVE_CMD. No system calls here, so every byte is tested on its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "formats/smart_blocks.h"
+
+namespace platform::linux_ata {
+
+inline constexpr std::size_t kCdbSize = 16;
+using Cdb = std::array<std::uint8_t, kCdbSize>;
+
+/// PIO data-in CDB carrying the block's task-file registers with CK_COND off; nullopt when the
+/// block asks for anything but exactly one sector, the only size the answer block can hold.
+std::optional<Cdb> SmartRequestToCdb(const SmartInBlock& in);
+
+// HDIO_DRIVE_CMD argument block: command, sector number, feature, sector count, then the data.
+inline constexpr std::size_t kHdioHeaderSize = 4;
+using HdioArgs = std::array<std::uint8_t, kHdioHeaderSize + kSmartSectorSize>;
+
+/// The HDIO_DRIVE_CMD arguments for the same request (the kernel fills in the SMART signature
+/// itself); nullopt under the same rule as SmartRequestToCdb, because the kernel sizes its copy
+/// back into our buffer from the sector count.
+std::optional<HdioArgs> SmartRequestToHdio(const SmartInBlock& in);
+
+/// What came back from one SG_IO exchange, as the sg_io_hdr reports it.
+struct SgOutcome {
+  std::uint8_t status = 0;          // SCSI status byte
+  std::uint16_t host_status = 0;    // transport: 0 means the command reached the device
+  std::uint16_t driver_status = 0;  // low nibble: 0 fine, DRIVER_SENSE (8) only flags sense data
+  std::span<const std::uint8_t> sense;  // the sb_len_wr bytes the kernel wrote
+};
+
+/// True when the command completed without error, judged from status and sense (the ioctl's own
+/// return only says the request was delivered). ATA errors surface as CHECK CONDITION with an
+/// ABORTED COMMAND sense key, or as an ATA status return descriptor with ERR or DF set.
+bool SgCommandSucceeded(const SgOutcome& outcome);
+
+}  // namespace platform::linux_ata

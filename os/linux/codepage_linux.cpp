@@ -1,0 +1,124 @@
+// Code page 932 through glibc's iconv: decoded to code points, then written as UTF-8 or UTF-16.
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/codepage.h"
+
+namespace platform {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One conversion descriptor per call: iconv keeps state in it, and the texts are a few bytes.
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~IconvHandle() {
+    if (valid())
+      iconv_close(cd_);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Without glibc's CP932 module (a trimmed system) the text still shows: the ASCII half of the
+// code page is ASCII, everything else becomes the replacement character.
+std::u32string DecodeAsciiOnly(std::string_view text) {
+  std::u32string out;
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    out.push_back(byte < 0x80 ? static_cast<char32_t>(byte) : kReplacement);
+  }
+  return out;
+}
+
+// UTF-32LE out of iconv, so that the two encoders below need no second conversion.
+std::u32string DecodeCp932(std::string_view text) {
+  IconvHandle cd("UTF-32LE", "CP932");
+  if (!cd.valid())
+    return DecodeAsciiOnly(text);
+  std::u32string out;
+  out.reserve(text.size());
+  // iconv's interface is not const-correct; it only reads the input.
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  std::vector<char> buffer(4 * (text.size() + 1));
+  while (in_left > 0) {
+    char* out_ptr = buffer.data();
+    std::size_t out_left = buffer.size();
+    const std::size_t result = iconv(cd.get(), &in, &in_left, &out_ptr, &out_left);
+    const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+    const std::size_t produced = buffer.size() - out_left;
+    for (std::size_t i = 0; i + 4 <= produced; i += 4) {
+      const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(buffer[i + k]));
+      };
+      out.push_back(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
+    }
+    if (error == EILSEQ || error == EINVAL) {
+      // A byte that starts no valid sequence (or a lead byte cut off at the end): replace that
+      // one byte and go on, as the Windows side does.
+      out.push_back(kReplacement);
+      ++in;
+      --in_left;
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    } else if (error != 0 && error != E2BIG) {
+      // Nothing else is documented for a stateless code page; give up on the rest rather
+      // than loop.
+      out.append(in_left, kReplacement);
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view text) {
+  std::string out;
+  for (char32_t c : DecodeCp932(text)) {
+    const auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+    if (c < 0x80) {
+      out += byte(c);
+    } else if (c < 0x800) {
+      out += byte(0xC0 | (c >> 6));
+      out += byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += byte(0xE0 | (c >> 12));
+      out += byte(0x80 | ((c >> 6) & 0x3F));
+      out += byte(0x80 | (c & 0x3F));
+    } else {
+      out += byte(0xF0 | (c >> 18));
+      out += byte(0x80 | ((c >> 12) & 0x3F));
+      out += byte(0x80 | ((c >> 6) & 0x3F));
+      out += byte(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Cp932ToUtf16(std::string_view text) {
+  std::u16string out;
+  for (char32_t c : DecodeCp932(text)) {
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      const char32_t v = c - 0x10000;
+      out += static_cast<char16_t>(0xD800 + (v >> 10));
+      out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

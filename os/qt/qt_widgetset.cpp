@@ -1,0 +1,441 @@
+#include "os/qt/qt_widgetset.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "formats/image_decode.h"
+#include "os/qt/qt_canvas.h"
+#include "os/qt/qt_peers.h"
+#include "os/qt/qt_x11.h"
+#include "os/system.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+
+namespace platform::qt {
+namespace {
+
+QString Text(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), std::ssize(utf8));
+}
+
+std::string ProgramName() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.filename().empty())
+    return "quorvex";
+  return exe.filename().string();
+}
+
+// The windows ask for this face; a metric-compatible Japanese face stands in for all of it,
+// so that no glyph of a text falls back to some other font on its own.
+void SubstituteFonts() {
+  QFont::insertSubstitutions(QStringLiteral(u"ＭＳ Ｐゴシック"),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic")});
+}
+
+// ---- timers and icons -----------------------------------------------------------------------
+
+class QtTimer final : public INativeTimer {
+ public:
+  explicit QtTimer(TTimer& timer) : timer_(timer), qtimer_(new QTimer) {
+    qtimer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(qtimer_, &QTimer::timeout, [this] {
+      // The tick may free the TTimer and with it this object; `alive` outlives both.
+      const std::shared_ptr<bool> alive = alive_;
+      in_tick_ = true;
+      timer_.NativeTick();
+      if (*alive)
+        in_tick_ = false;
+    });
+    Sync();
+  }
+  ~QtTimer() override {
+    *alive_ = false;
+    qtimer_->stop();
+    QObject::disconnect(qtimer_, nullptr, nullptr, nullptr);
+    // Still inside its own timeout signal: let the event loop delete it.
+    if (in_tick_) {
+      qtimer_->deleteLater();
+    } else {
+      delete qtimer_;
+    }
+  }
+  void Sync() override {
+    qtimer_->stop();
+    if (timer_.Enabled() && timer_.Interval() > 0)
+      qtimer_->start(static_cast<int>(std::min<unsigned>(timer_.Interval(), INT_MAX)));
+  }
+
+ private:
+  TTimer& timer_;
+  QTimer* qtimer_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool in_tick_ = false;
+};
+
+QIcon ToQIcon(const ArgbImage& image) {
+  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+      image.height > kMaxImageSide || image.pixels.size() != count)
+    return {};
+  QImage img(image.width, image.height, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < image.width; ++x)
+      row[x] = image.At(x, y);
+  }
+  return QIcon(QPixmap::fromImage(img));
+}
+
+class QtIcon final : public INativeIcon {
+ public:
+  QtIcon(std::shared_ptr<Registry> registry, const QIcon& icon)
+      : registry_(std::move(registry)), handle_(registry_->AddIcon(icon)) {}
+  ~QtIcon() override { registry_->RemoveIcon(handle_); }
+  NativeHandle Handle() const override { return handle_; }
+
+ private:
+  std::shared_ptr<Registry> registry_;
+  NativeHandle handle_;
+};
+
+// ---- modal showing --------------------------------------------------------------------------
+
+// Ends a modal loop when its form is hidden (the component has already cleared Visible).
+class ModalWatch final : public QObject {
+ public:
+  ModalWatch(TForm& form, QEventLoop& loop) : form_(form), loop_(loop) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && !form_.Visible())
+      loop_.quit();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TForm& form_;
+  QEventLoop& loop_;
+};
+
+// Tells which components went away while a menu was open.
+class FreeWatch final : public TComponent {
+ public:
+  FreeWatch() : TComponent(nullptr) {}
+  void Watch(TComponent* c) { c->FreeNotification(this); }
+  bool Gone(const TComponent* c) const {
+    return std::find(gone_.begin(), gone_.end(), c) != gone_.end();
+  }
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove)
+      gone_.push_back(c);
+  }
+
+ private:
+  std::vector<const TComponent*> gone_;
+};
+
+struct FreeComponent {
+  void operator()(TComponent* c) const { c->Free(); }
+};
+
+}  // namespace
+
+QApplication& EnsureApplication(bool* made) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (made != nullptr)
+    *made = app == nullptr;
+  if (app == nullptr) {
+    if (QCoreApplication::instance() != nullptr)
+      throw Exception("A Qt application object of another kind exists already");
+    // The program reads no arguments: Qt sees the program's name alone. QApplication keeps
+    // referring to argc/argv, so they live as long as the process.
+    static std::string name = ProgramName();
+    static int argc = 1;
+    static char* argv[] = {name.data(), nullptr};
+    app = new QApplication(argc, argv);
+  }
+  const char* const configured = "varnokConfigured";
+  if (!app->property(configured).toBool()) {
+    app->setProperty(configured, true);
+    // The hidden monitor window and the tray keep running with no window shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    SubstituteFonts();
+    // One style and one palette on every desktop, so the small fixed-size windows look
+    // and measure the same everywhere.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ClassicPalette());
+  }
+  return *app;
+}
+
+// ---- Registry -------------------------------------------------------------------------------
+
+NativeHandle Registry::NextHandle() {
+  for (;;) {
+    const NativeHandle h = next_;
+    next_ = next_ == UINT32_MAX ? 1 : next_ + 1;
+    if (windows_.count(h) == 0 && icons_.count(h) == 0 && h != app_handle_)
+      return h;
+  }
+}
+
+NativeHandle Registry::AddWindow(TWinControl& control, QWidget& widget, bool form) {
+  const NativeHandle h = NextHandle();
+  windows_[h] = Window{&control, QPointer<QWidget>(&widget), form};
+  return h;
+}
+
+void Registry::RemoveWindow(NativeHandle handle) {
+  windows_.erase(handle);
+  std::erase(tool_forms_, handle);
+}
+
+const Registry::Window* Registry::FindWindow(NativeHandle handle) const {
+  auto it = windows_.find(handle);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+NativeHandle Registry::AddIcon(const QIcon& icon) {
+  const NativeHandle h = NextHandle();
+  icons_[h] = icon;
+  return h;
+}
+
+void Registry::RemoveIcon(NativeHandle handle) {
+  icons_.erase(handle);
+}
+
+QIcon Registry::FindIcon(NativeHandle handle) const {
+  auto it = icons_.find(handle);
+  return it == icons_.end() ? QIcon() : it->second;
+}
+
+std::vector<std::pair<NativeHandle, QWidget*>> Registry::Forms() const {
+  std::vector<std::pair<NativeHandle, QWidget*>> out;
+  for (const auto& [h, w] : windows_) {
+    if (w.form && w.widget != nullptr)
+      out.emplace_back(h, w.widget.data());
+  }
+  return out;
+}
+
+NativeHandle Registry::ApplicationHandle() {
+  if (app_handle_ == 0)
+    app_handle_ = NextHandle();
+  return app_handle_;
+}
+
+void Registry::SetToolWindow(NativeHandle handle, bool on) {
+  if (IsApplication(handle)) {
+    app_tool_window_ = on;
+    return;
+  }
+  std::erase(tool_forms_, handle);
+  if (on)
+    tool_forms_.push_back(handle);
+}
+
+bool Registry::SkipsTaskbar(NativeHandle form_handle) const {
+  return app_tool_window_ ||
+         std::find(tool_forms_.begin(), tool_forms_.end(), form_handle) != tool_forms_.end();
+}
+
+// ---- QtWidgetSet ----------------------------------------------------------------------------
+
+QtWidgetSet::QtWidgetSet() : registry_(std::make_shared<Registry>()) {
+  bool made = false;
+  QApplication& app = EnsureApplication(&made);
+  if (made)
+    owned_app_.reset(&app);
+}
+
+QtWidgetSet::~QtWidgetSet() {
+  if (owned_app_ != nullptr) {
+    // Widgets handed to the event loop for deletion go while Qt is still whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    owned_app_.reset();
+  }
+}
+
+QtWidgetSet* QtWidgetSet::From(IWidgetSet& widget_set) {
+  return dynamic_cast<QtWidgetSet*>(&widget_set);
+}
+
+std::unique_ptr<INativeControl> QtWidgetSet::CreateControl(TWinControl& control) {
+  return CreatePeer(registry_, control);
+}
+
+std::unique_ptr<INativeTimer> QtWidgetSet::CreateTimer(TTimer& timer) {
+  return std::make_unique<QtTimer>(timer);
+}
+
+std::unique_ptr<INativeIcon> QtWidgetSet::CreateIcon(const ArgbImage& image) {
+  return std::make_unique<QtIcon>(registry_, ToQIcon(image));
+}
+
+void QtWidgetSet::SetApplicationTitle(const std::string& title) {
+  title_ = title;
+}
+
+void QtWidgetSet::RunMessageLoop() {
+  if (!quitting_) {
+    QEventLoop loop;
+    loops_.emplace_back(&loop);
+    loop.exec();
+    std::erase(loops_, QPointer<QEventLoop>(&loop));
+  } else {
+    // Asked to end before it began: what is queued already still gets handled.
+    ProcessMessages();
+  }
+  quitting_ = false;
+}
+
+void QtWidgetSet::QuitMessageLoop() {
+  quitting_ = true;
+  // Posted, so that the messages already queued are handled first. Modal loops end as well:
+  // the run is over, no form waits for its close any more.
+  for (const QPointer<QEventLoop>& loop : loops_) {
+    if (loop == nullptr)
+      continue;
+    QEventLoop* l = loop.data();
+    QMetaObject::invokeMethod(
+        l, [l] { l->quit(); }, Qt::QueuedConnection);
+  }
+}
+
+void QtWidgetSet::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtWidgetSet::RunModal(TForm& form) {
+  QPointer<QWidget> w = FindWidget(form.Handle());
+  if (w == nullptr)
+    return;
+  // The program's other windows take no input while the form is shown, as a modal window's
+  // owner would not; the tray and the timers go on.
+  std::vector<QPointer<QWidget>> disabled;
+  for (const auto& [handle, other] : registry_->Forms()) {
+    if (other != w && other->isEnabled()) {
+      other->setEnabled(false);
+      disabled.emplace_back(other);
+    }
+  }
+  QPointer<QWidget> was_active = QApplication::activeWindow();
+  QEventLoop loop;
+  ModalWatch watch(form, loop);
+  w->installEventFilter(&watch);
+  loops_.emplace_back(&loop);
+  BringToFront(form);
+  while (!quitting_ && form.Visible() && w != nullptr && w->isVisible())
+    loop.exec();
+  std::erase(loops_, QPointer<QEventLoop>(&loop));
+  if (w != nullptr)
+    w->removeEventFilter(&watch);
+  for (const QPointer<QWidget>& other : disabled) {
+    if (other != nullptr)
+      other->setEnabled(true);
+  }
+  // The window that was active before the showing gets the focus back, as an owner would.
+  if (was_active != nullptr && was_active != w && was_active->isVisible())
+    was_active->activateWindow();
+}
+
+void QtWidgetSet::BringToFront(TForm& form) {
+  QWidget* w = FindWidget(form.Handle());
+  if (w == nullptr)
+    return;
+  w->raise();
+  w->activateWindow();
+}
+
+void QtWidgetSet::ShowErrorBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, Text(caption), Text(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  PrepareTopLevel(*registry_, box, 0, FrameKind::Sizeable);
+  box.exec();
+}
+
+void QtWidgetSet::TrackPopupMenu(TPopupMenu& menu, int screen_x, int screen_y) {
+  std::unique_ptr<FreeWatch, FreeComponent> watch(new FreeWatch);
+  watch->Watch(&menu);
+  QMenu qmenu;
+  std::vector<std::pair<QAction*, TMenuItem*>> actions;
+  for (TMenuItem* item : menu.Items()) {
+    if (item->IsLine()) {
+      qmenu.addSeparator();
+    } else {
+      // "&" marks the access key for Qt as it does for the component.
+      actions.emplace_back(qmenu.addAction(Text(item->Caption())), item);
+      watch->Watch(item);
+    }
+  }
+  QAction* chosen = qmenu.exec(QPoint(screen_x, screen_y));
+  if (chosen == nullptr || watch->Gone(&menu))
+    return;
+  for (const auto& [action, item] : actions) {
+    if (action == chosen && !watch->Gone(item)) {
+      GuardEvent(item, [item] { item->Click(); });
+      return;
+    }
+  }
+}
+
+TWinControl* QtWidgetSet::FindControl(NativeHandle handle) {
+  const Registry::Window* w = registry_->FindWindow(handle);
+  return w != nullptr ? w->control : nullptr;
+}
+
+QWidget* QtWidgetSet::FindWidget(NativeHandle handle) const {
+  const Registry::Window* w = registry_->FindWindow(handle);
+  return w != nullptr ? w->widget.data() : nullptr;
+}
+
+QWidget* QtWidgetSet::ForegroundWidget(NativeHandle handle) const {
+  if (registry_->IsApplication(handle)) {
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    if (main == nullptr || !main->HandleAllocated())
+      return nullptr;
+    handle = main->Handle();
+  }
+  const Registry::Window* w = registry_->FindWindow(handle);
+  return w != nullptr && w->form ? w->widget.data() : nullptr;
+}
+
+void QtWidgetSet::SetToolWindow(NativeHandle handle, bool on) {
+  registry_->SetToolWindow(handle, on);
+  // Forms not on screen get the state when they are next shown; shown ones are asked now.
+  for (const auto& [h, w] : registry_->Forms()) {
+    if (w->isVisible())
+      x11::RequestSkipTaskbar(*w, registry_->SkipsTaskbar(h));
+  }
+}
+
+bool QtWidgetSet::IsWindow(NativeHandle handle) const {
+  return registry_->IsApplication(handle) || registry_->FindWindow(handle) != nullptr;
+}
+
+}  // namespace platform::qt
+
+namespace platform {
+
+std::unique_ptr<IWidgetSet> CreateSystemWidgetSet() {
+  return std::make_unique<qt::QtWidgetSet>();
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// A drive for end-to-end runs: its temperature is whatever a test last wrote into a text file
+// beside the executable, so the shipping program can be driven without disk hardware or rights.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "os/drive_io.h"
+
+namespace platform {
+
+/// `exe_path` with its extension (if any) replaced by ".drive": the scripted drive's file.
+std::string ScriptedDriveFile(std::string_view exe_path);
+
+/// Drive 0 only. File content: a decimal 0..255 is attribute 194's first raw byte; "none" opens
+/// but answers nothing; anything else also answers nothing; no file means the open fails. The
+/// file is read again at every open and every query, so a test can change it between refreshes.
+class ScriptedDriveIo final : public IDriveIo {
+ public:
+  explicit ScriptedDriveIo(std::string drive_file);
+
+  DriveHandle OpenDevice(const std::string& path) override;
+  OpenFailure LastOpenFailure() const override { return last_failure_; }
+  bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override;
+  void CloseDevice(DriveHandle handle) override;
+  std::string DescribeDevice(const std::string& path) const override;
+
+ private:
+  std::string drive_file_;
+  OpenFailure last_failure_ = OpenFailure::kNone;
+  bool open_ = false;
+};
+
+}  // namespace platform

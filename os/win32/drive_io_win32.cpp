@@ -1,0 +1,75 @@
+// Windows drive I/O: the SMART control code of the disk class driver, used as the system offers it.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/drive_io.h"
+
+namespace platform {
+namespace {
+
+// The blocks travel to the driver as they are, so they must be the system's structures exactly.
+static_assert(sizeof(SENDCMDINPARAMS) == kSmartInBlockSize);
+static_assert(offsetof(SENDCMDINPARAMS, irDriveRegs) == kInFeaturesOffset);
+static_assert(offsetof(SENDCMDINPARAMS, bDriveNumber) == kInDriveNumberOffset);
+static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) == kOutDataOffset);
+static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) + READ_ATTRIBUTE_BUFFER_SIZE ==
+              kSmartOutBlockSize);
+static_assert(SMART_RCV_DRIVE_DATA == 0x7C088);
+
+// DriveHandle carries the HANDLE's bits; INVALID_HANDLE_VALUE is all ones, as is kInvalid.
+HANDLE ToHandle(DriveHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+DriveHandle FromHandle(HANDLE handle) {
+  return static_cast<DriveHandle>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+class Win32DriveIo final : public IDriveIo {
+ public:
+  DriveHandle OpenDevice(const std::string& path) override {
+    // Read-write access is what the SMART control code demands; it is also why the program
+    // needs administrator rights.
+    HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      last_failure_ = (error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD)
+                          ? OpenFailure::kAccessDenied
+                          : OpenFailure::kNoSuchDrive;
+      return DriveHandle::kInvalid;
+    }
+    last_failure_ = OpenFailure::kNone;
+    return FromHandle(handle);
+  }
+
+  OpenFailure LastOpenFailure() const override { return last_failure_; }
+
+  bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override {
+    DWORD returned = 0;
+    // The driver only reads the input buffer; the API merely lacks const.
+    return DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
+                           const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
+                           out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
+  }
+
+  void CloseDevice(DriveHandle handle) override { CloseHandle(ToHandle(handle)); }
+
+  std::string DescribeDevice(const std::string& path) const override { return path; }
+
+ private:
+  OpenFailure last_failure_ = OpenFailure::kNone;
+};
+
+}  // namespace
+
+IDriveIo& SystemDriveIo() {
+  static Win32DriveIo io;
+  return io;
+}
+
+}  // namespace platform

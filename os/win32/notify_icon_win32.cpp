@@ -1,0 +1,107 @@
+// The narrow icon block turned into the shell's wide one, and the memory of the icons shown.
+#include "os/win32/notify_icon_win32.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "os/codepage.h"
+
+namespace platform::win32 {
+namespace {
+
+static_assert(NIM_ADD == kNimAdd && NIM_MODIFY == kNimModify && NIM_DELETE == kNimDelete);
+// The narrow block is the shell's own first structure on this (32-bit) system.
+static_assert(NOTIFYICONDATAA_V1_SIZE == std::tuple_size_v<NotifyIconBlock>);
+static_assert(offsetof(NOTIFYICONDATAA, hWnd) == 4 && offsetof(NOTIFYICONDATAA, uID) == 8 &&
+              offsetof(NOTIFYICONDATAA, uFlags) == 12 &&
+              offsetof(NOTIFYICONDATAA, uCallbackMessage) == 16 &&
+              offsetof(NOTIFYICONDATAA, hIcon) == 20 && offsetof(NOTIFYICONDATAA, szTip) == 24);
+
+constexpr std::size_t kTipOffset = 24;
+constexpr std::size_t kTipBytes = 63;
+// The first version's tip field holds 64 wide characters; 63 bytes never convert to more.
+constexpr std::size_t kWideTipUnits = 64;
+
+constexpr std::uint32_t Get32(const NotifyIconBlock& block, std::size_t at) {
+  return static_cast<std::uint32_t>(block[at]) | (static_cast<std::uint32_t>(block[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(block[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(block[at + 3]) << 24);
+}
+
+}  // namespace
+
+NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  data.hWnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(Get32(block, 4)));
+  data.uID = Get32(block, 8);
+  data.uFlags = Get32(block, 12);
+  data.uCallbackMessage = Get32(block, 16);
+  data.hIcon = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(Get32(block, 20)));
+
+  const auto* tip = reinterpret_cast<const char*>(block.data() + kTipOffset);
+  const std::string_view bytes(tip, std::find(tip, tip + kTipBytes, '\0') - tip);
+  const std::u16string wide = Cp932ToUtf16(bytes);
+  const std::size_t units = std::min(wide.size(), kWideTipUnits - 1);
+  std::copy_n(wide.begin(), units, data.szTip);
+  data.szTip[units] = L'\0';
+  return data;
+}
+
+Win32ShellNotify::Win32ShellNotify(ShellNotifyIconWFunction shell) : shell_(shell) {}
+
+UINT Win32ShellNotify::TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+bool Win32ShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) {
+  NOTIFYICONDATAW data = WideBlock(block);
+  // Remembered whatever the shell answers: an add that fails because the taskbar is not
+  // there yet (a program started at logon) is done when the taskbar announces itself.
+  Remember(message, data);
+  return shell_(message, &data) != FALSE;
+}
+
+void Win32ShellNotify::Remember(std::uint32_t message, const NOTIFYICONDATAW& data) {
+  const Key key{data.hWnd, data.uID};
+  if (message == NIM_DELETE) {
+    shown_.erase(key);
+    return;
+  }
+  auto it = shown_.find(key);
+  if (message == NIM_ADD) {
+    it = shown_.insert_or_assign(key, Shown{}).first;
+  } else if (message != NIM_MODIFY || it == shown_.end()) {
+    return;  // a change to an icon that was never added stays the shell's business
+  }
+  Shown& shown = it->second;
+  const UINT flags = shown.data.uFlags | data.uFlags;
+  if (data.uFlags & NIF_ICON) {
+    shown.icon.reset(data.hIcon != nullptr ? CopyIcon(data.hIcon) : nullptr);
+  }
+  if (data.uFlags & NIF_TIP)
+    std::memcpy(shown.data.szTip, data.szTip, sizeof data.szTip);
+  if (data.uFlags & NIF_MESSAGE)
+    shown.data.uCallbackMessage = data.uCallbackMessage;
+  shown.data.cbSize = data.cbSize;
+  shown.data.hWnd = data.hWnd;
+  shown.data.uID = data.uID;
+  shown.data.uFlags = flags;
+  shown.data.hIcon = shown.icon.get();
+}
+
+void Win32ShellNotify::AddAllAgain() {
+  for (auto& [key, shown] : shown_) {
+    // Windows of ours that went away meanwhile would only leave dead icons behind.
+    if (!IsWindow(key.first))
+      continue;
+    NOTIFYICONDATAW data = shown.data;
+    shell_(NIM_ADD, &data);
+  }
+}
+
+}  // namespace platform::win32

@@ -1,5 +1,0 @@
-#include "process.h"
-
-namespace platform {
-void HardenProcess() {}
-}  // namespace platform
