@@ -1,0 +1,97 @@
+# Debian's own kernel for the VM test, fetched as a package and unpacked into a cache folder,
+# never installed into the host system.
+# Usage: source kernel.sh; vm_kernel_fetch <cache-dir>  -> sets VM_KERNEL (vmlinuz) and
+# VM_MODULES (the lib/modules/<release> folder, with modules.dep). Returns 1 with a message on
+# stderr when no kernel can be had (no apt, no mirror, no cached copy).
+
+# The kernel's ABI name moves with every security update, so the metapackage says which one is
+# current; an older cached copy is used when the mirror cannot be reached.
+vm_kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null |
+    sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
+}
+
+vm_kernel_unpack() {  # <deb> <dest>
+  local deb=$1 dest=$2 tmp
+  tmp=$(mktemp -d "$dest.tmp.XXXXXX")
+  # Only the kernel and the module folders the test machines can need: the whole package
+  # unpacks to several hundred megabytes.
+  if ! dpkg-deb --fsys-tarfile "$deb" |
+    tar -x -C "$tmp" --wildcards --no-wildcards-match-slash \
+      './boot/vmlinuz-*' './lib/modules/*/modules.builtin' './lib/modules/*/modules.order' \
+      --wildcards-match-slash \
+      './lib/modules/*/kernel/block/*' './lib/modules/*/kernel/crypto/*' \
+      './lib/modules/*/kernel/lib/*' './lib/modules/*/kernel/fs/*' \
+      './lib/modules/*/kernel/drivers/ata/*' './lib/modules/*/kernel/drivers/nvme/*' \
+      './lib/modules/*/kernel/drivers/scsi/*' './lib/modules/*/kernel/drivers/usb/*' \
+      './lib/modules/*/kernel/drivers/hwmon/*'; then
+    rm -rf "$tmp"
+    return 1
+  fi
+  local release
+  release=$(basename "$(echo "$tmp"/lib/modules/*)")
+  vm_kernel_uncompress "$tmp"/boot/vmlinuz-* "$tmp/boot/vmlinux"
+  busybox depmod -b "$tmp" "$release" || { rm -rf "$tmp"; return 1; }
+  rm -rf "$dest"
+  mv "$tmp" "$dest"
+}
+
+# Under TCG the kernel's own xz decompressor takes several seconds of every boot. QEMU starts the
+# uncompressed image directly through its PVH entry point, so it is unpacked once here; a kernel
+# without that entry point (or another compressor) simply boots compressed.
+vm_kernel_uncompress() {  # <bzImage> <vmlinux>
+  local offset
+  offset=$(LC_ALL=C grep -obUaP '\xFD7zXZ\x00' "$1" | head -n 1 | cut -d: -f1)
+  [ -n "$offset" ] || return 0
+  tail -c +$((offset + 1)) "$1" | xz -dc --single-stream >"$2.tmp" 2>/dev/null || true
+  # XEN_ELFNOTE_PHYS32_ENTRY (18) is the PVH entry point.
+  if LC_ALL=C readelf -n "$2.tmp" 2>/dev/null | grep -q 'Xen.*(0x00000012)'; then
+    mv "$2.tmp" "$2"
+  else
+    rm -f "$2.tmp"
+  fi
+}
+
+vm_kernel_set() {  # <unpacked-dir>
+  VM_KERNEL=$(echo "$1"/boot/vmlinuz-*)
+  [ -f "$1/boot/vmlinux" ] && VM_KERNEL=$1/boot/vmlinux
+  VM_MODULES=$(echo "$1"/lib/modules/*)
+  [ -f "$VM_KERNEL" ] && [ -f "$VM_MODULES/modules.dep" ]
+}
+
+vm_kernel_fetch() {  # <cache-dir>
+  local cache=$1 package deb
+  mkdir -p "$cache"
+  package=$(vm_kernel_package)
+  if [ -n "$package" ] && vm_kernel_set "$cache/$package"; then
+    return 0
+  fi
+  if [ -n "$package" ]; then
+    local dl
+    dl=$(mktemp -d "$cache/download.XXXXXX")
+    # The package lists may be older than the mirror (security updates replace the kernel);
+    # as root, refresh them once, as scripts/setup does, and try again.
+    if (cd "$dl" && apt-get download -q "$package" >/dev/null 2>&1) ||
+      { [ "$(id -u)" -eq 0 ] && apt-get update -q >/dev/null 2>&1 &&
+        package=$(vm_kernel_package) && [ -n "$package" ] &&
+        (cd "$dl" && apt-get download -q "$package" >/dev/null 2>&1); }; then
+      deb=$(echo "$dl"/"$package"_*.deb)
+      if [ -f "$deb" ] && vm_kernel_unpack "$deb" "$cache/$package"; then
+        rm -rf "$dl"
+        vm_kernel_set "$cache/$package"
+        return
+      fi
+    fi
+    rm -rf "$dl"
+  fi
+  # Offline: any kernel fetched before will do.
+  local dir
+  for dir in $(ls -d "$cache"/linux-image-* 2>/dev/null | sort -rV); do
+    if vm_kernel_set "$dir"; then
+      echo "note: using the cached $(basename "$dir") (${package:-no package lists})" >&2
+      return 0
+    fi
+  done
+  echo "no Debian kernel: 'apt-get download ${package:-linux-image-<abi>-amd64}' failed" >&2
+  return 1
+}
