@@ -1,6 +1,6 @@
 # Debian's own kernel for the VM test, fetched as a package and unpacked into a cache folder,
 # never installed into the host system.
-# Usage: source kernel.sh; vm_kernel_fetch <cache-dir>  -> sets VM_KERNEL (vmlinuz) and
+# Usage: source kernel.sh; vm_kernel_fetch <cache-dir>  -> sets VM_KERNEL (the image to boot) and
 # VM_MODULES (the lib/modules/<release> folder, with modules.dep). Returns 1 with a message on
 # stderr when no kernel can be had (no apt, no mirror, no cached copy).
 
@@ -78,6 +78,9 @@ vm_kernel_fetch() {  # <cache-dir>
       deb=$(echo "$dl"/"$package"_*.deb)
       if [ -f "$deb" ] && vm_kernel_unpack "$deb" "$cache/$package"; then
         rm -rf "$dl"
+        # Each kernel takes about 100 MB here: keep only the current one.
+        find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' ! -name "$package" \
+          -exec rm -rf {} +
         vm_kernel_set "$cache/$package"
         return
       fi

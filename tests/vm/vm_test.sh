@@ -23,7 +23,8 @@ skip() {
   exit 77
 }
 
-for cmd in qemu-system-x86_64 busybox cpio sfdisk mke2fs dpkg-deb; do
+QEMU=${VARNOK_VM_QEMU:-qemu-system-x86_64}
+for cmd in "$QEMU" busybox cpio sfdisk mke2fs dpkg-deb apt-get readelf xz; do
   command -v "$cmd" >/dev/null || skip "$cmd not installed (scripts/setup installs it)"
 done
 BUSYBOX=$(command -v busybox)
@@ -31,6 +32,12 @@ BUSYBOX=$(command -v busybox)
 if LC_ALL=C readelf -l "$BUSYBOX" 2>/dev/null | grep -q 'INTERP'; then
   skip "$BUSYBOX is not statically linked (install busybox-static)"
 fi
+for binary in "$TOOL" "$PROBE"; do
+  if LC_ALL=C readelf -l "$binary" 2>/dev/null | grep -q 'INTERP'; then
+    echo "FAIL: $binary is not statically linked; the machines have no C library" >&2
+    exit 1
+  fi
+done
 vm_kernel_fetch "$CACHE" || skip "no Debian kernel package"
 RELEASE=$(basename "$VM_MODULES")
 echo "kernel: $VM_KERNEL"
@@ -90,7 +97,7 @@ mke2fs -q -F -t ext2 -L varnokroot -d "$STAGE" -E offset=$((2048 * 512)) \
 truncate -s 32M "$WORK/nvme.img"
 truncate -s 16M "$WORK/usb.img"
 
-QEMU_BASE=(qemu-system-x86_64 -accel tcg -machine pc -m 256 -smp 1 -nodefaults -nographic
+QEMU_BASE=("$QEMU" -accel tcg -machine pc -m 256 -smp 1 -nodefaults -nographic
   -no-reboot -serial stdio -kernel "$VM_KERNEL" -initrd "$WORK/initrd.cpio")
 # Kernel messages stay off the console (each byte costs an emulated port write, and they would
 # break into the steps' output); the "kernel" step shows the ones that matter.
@@ -102,6 +109,9 @@ SATA=(-device ahci,id=ahci -drive "if=none,id=s0,format=raw,file=$WORK/sata.img"
 USB=(-device qemu-xhci,id=xhci -drive "if=none,id=u0,format=raw,file=$WORK/usb.img"
   -device usb-storage,bus=xhci.0,drive=u0,removable=on)
 
+# Per machine: QEMU's devices and the guest's orders (see guest/init): drivers to load, with
+# waits so the SATA disk is always sda and the USB stick the disk after it; the drive numbers to
+# run the tool on; the probes; a root file system to move onto.
 machine_args() {  # <machine> -> ARGS, APPEND
   case $1 in
     nvme)
