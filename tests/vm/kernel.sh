@@ -5,7 +5,7 @@
 # stderr when no kernel can be had (no apt, no mirror, no cached copy).
 
 # The kernel's ABI name moves with every security update, so the metapackage says which one is
-# current; an older cached copy is used when the mirror cannot be reached.
+# current.
 vm_kernel_package() {
   apt-cache depends linux-image-amd64 2>/dev/null |
     sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
@@ -60,12 +60,14 @@ vm_kernel_set() {  # <unpacked-dir>
 }
 
 vm_kernel_fetch() {  # <cache-dir>
-  local cache=$1 package deb
+  local cache=$1 package deb dir
   mkdir -p "$cache"
+  # Any kernel fetched before will do (asking apt which one is current takes seconds): remove
+  # the folder to fetch the current one.
+  for dir in "$cache"/linux-image-*; do
+    vm_kernel_set "$dir" && return 0
+  done
   package=$(vm_kernel_package)
-  if [ -n "$package" ] && vm_kernel_set "$cache/$package"; then
-    return 0
-  fi
   if [ -n "$package" ]; then
     local dl
     dl=$(mktemp -d "$cache/download.XXXXXX")
@@ -78,7 +80,7 @@ vm_kernel_fetch() {  # <cache-dir>
       deb=$(echo "$dl"/"$package"_*.deb)
       if [ -f "$deb" ] && vm_kernel_unpack "$deb" "$cache/$package"; then
         rm -rf "$dl"
-        # Each kernel takes about 100 MB here: keep only the current one.
+        # Leftovers of interrupted unpacks, about 100 MB each.
         find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' ! -name "$package" \
           -exec rm -rf {} +
         vm_kernel_set "$cache/$package"
@@ -87,14 +89,6 @@ vm_kernel_fetch() {  # <cache-dir>
     fi
     rm -rf "$dl"
   fi
-  # Offline: any kernel fetched before will do.
-  local dir
-  for dir in $(ls -d "$cache"/linux-image-* 2>/dev/null | sort -rV); do
-    if vm_kernel_set "$dir"; then
-      echo "note: using the cached $(basename "$dir") (${package:-no package lists})" >&2
-      return 0
-    fi
-  done
   echo "no Debian kernel: 'apt-get download ${package:-linux-image-<abi>-amd64}' failed" >&2
   return 1
 }

@@ -51,9 +51,10 @@ mkdir -p "$STAGE"/{bin,etc,proc,sys,dev,tmp,newroot,home/user,lib/modules/"$RELE
 ln -s bin "$STAGE/sbin"  # where the kernel looks for modprobe
 chmod 1777 "$STAGE/tmp"
 cp "$BUSYBOX" "$STAGE/bin/busybox"
-for applet in $("$BUSYBOX" --list); do
-  [ "$applet" = busybox ] || ln -sf busybox "$STAGE/bin/$applet"
-done
+# Debian's static busybox shell runs its applets by name without links; only the programs that
+# are started by path need one: the shell (su) and modprobe (the kernel).
+ln -s busybox "$STAGE/bin/sh"
+ln -s busybox "$STAGE/bin/modprobe"
 cp "$TOOL" "$STAGE/bin/quorvex-smart"
 cp "$PROBE" "$STAGE/bin/vm-probe"
 cp "$HERE/guest/init" "$STAGE/init"
