@@ -69,8 +69,11 @@ chown 1000:1000 "$STAGE/home/user" 2>/dev/null || true
 WANTED="nvme ahci sd_mod drivetemp xhci-pci usb-storage uas ext4 crc32c_generic crct10dif_generic
   crc64_rocksoft_generic"
 closure=$(awk -v wanted="$WANTED" '
-  BEGIN { n = split(wanted, w, " "); for (i = 1; i <= n; i++) { gsub("-", "_", w[i]); want[w[i]] = 1 } }
-  function name(path,   b) { b = path; sub(".*/", "", b); sub("\\.ko.*", "", b); gsub("-", "_", b); return b }
+  function name(path, base) {  # kernel/drivers/usb/storage/usb-storage.ko -> usb_storage
+    base = path; sub(".*/", "", base); sub("\\.ko.*", "", base); gsub("-", "_", base)
+    return base
+  }
+  BEGIN { n = split(wanted, w); for (i = 1; i <= n; i++) want[name(w[i])] = 1 }
   { sub(":", "", $1); if (want[name($1)]) { print $1; for (i = 2; i <= NF; i++) print $i } }
 ' "$VM_MODULES/modules.dep" | sort -u)
 [ -n "$closure" ] || { echo "FAIL: none of the drivers found in $VM_MODULES" >&2; exit 1; }
@@ -84,7 +87,7 @@ for name in $WANTED; do
   grep -q -E "/${name//[-_]/[-_]}\.ko[^:]*:" "$STAGE/lib/modules/$RELEASE/modules.dep" ||
     { echo "FAIL: driver $name is not in $RELEASE" >&2; exit 1; }
 done
-# An uncompressed archive: TCG takes longer to unpack gzip than QEMU takes to load the bytes.
+# Uncompressed: the emulated processor is slow, copying the archive into memory is not.
 (cd "$STAGE" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$WORK/initrd.cpio"
 
 # --- the disks -------------------------------------------------------------------------------
@@ -125,9 +128,10 @@ machine_args() {  # <machine> -> ARGS, APPEND
       APPEND+=" varnok.identify=sda varnok.probes=ata-smart:/dev/sda,ata-power:/dev/sda" ;;
     mixed)
       ARGS=("${NVME[@]}" "${SATA[@]}" "${USB[@]}")
-      APPEND="varnok.modules=ahci,sd_mod,wait=1,nvme,wait=2,xhci-pci,usb-storage,uas,drivetemp,wait=3,crc32c_generic,ext4"
-      APPEND+=" varnok.root=LABEL=varnokroot varnok.drives=0,1,2,3 varnok.identify=sda"
-      APPEND+=" varnok.probes=nvme-smart:/dev/nvme0n1,ata-smart:/dev/sda,ata-power:/dev/sda,ata-power:/dev/sdb" ;;
+      APPEND="varnok.modules=ahci,sd_mod,wait=1,nvme,xhci-pci,usb-storage,uas,drivetemp,wait=3"
+      APPEND+=",crc32c_generic,ext4 varnok.root=LABEL=varnokroot"
+      APPEND+=" varnok.drives=0,1,2,3 varnok.identify=sda varnok.probes=nvme-smart:/dev/nvme0n1"
+      APPEND+=",ata-smart:/dev/sda,ata-power:/dev/sda,ata-power:/dev/sdb" ;;
     *) echo "unknown machine $1" >&2; return 1 ;;
   esac
 }
@@ -141,7 +145,10 @@ split_steps() {  # <log> <dir>: one .out and one .rc file per step
   mkdir -p "$2"
   tr -d '\r' <"$1" | awk -v dir="$2" '
     /^@@@ begin / { step = $3; out = dir "/" step ".out"; printf "" > out; next }
-    /^@@@ end / { rc = $4; sub("rc=", "", rc); print rc > (dir "/" step ".rc"); close(out); step = ""; next }
+    /^@@@ end / {
+      rc = $4; sub("rc=", "", rc); print rc > (dir "/" step ".rc")
+      close(out); step = ""; next
+    }
     step != "" { print > out }'
 }
 
