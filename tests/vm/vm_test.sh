@@ -212,6 +212,7 @@ for machine in "${MACHINES[@]}"; do
   log=$WORK/$machine.log
   start=$(date +%s%N)
   status=0
+  printf '%q ' "${QEMU_BASE[@]}" "${ARGS[@]}" -append "$APPEND_BASE $APPEND" >"$WORK/$machine.cmd"
   timeout "${VARNOK_VM_TIMEOUT:-180}" "${QEMU_BASE[@]}" "${ARGS[@]}" \
     -append "$APPEND_BASE $APPEND ${VARNOK_VM_APPEND:-}" </dev/null >"$log" 2>&1 || status=$?
   seconds=$(( ($(date +%s%N) - start) / 10000000 ))
