@@ -64,7 +64,7 @@ TEST(SystemShellNotifyWin32, AddsForgottenIconsAgainWhenTheTaskbarIsCreated) {
   PostMessageW(HWND_BROADCAST, taskbar_created, 0, 0);
   bool back = false;
   for (int i = 0; i < 200 && !back; ++i) {
-    widget_set->ProcessMessages();
+    services.widget_set().ProcessMessages();
     back = ShellHad(window.get(), 5);
     if (!back)
       Sleep(25);
