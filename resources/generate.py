@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures and writes them as .ico / .bmp files beside this script.
+"""Draws the program's pictures and writes them as .ico / .bmp / .png files beside this script.
 
 The build embeds the committed outputs and never runs this script; run it again after changing
 a drawing and commit the results together:
@@ -14,6 +14,7 @@ geometric rule: no antialiasing, so nothing smears at 16 px.
 import math
 import os
 import struct
+import zlib
 
 # The standard 16-colour palette, in the index order the system uses.
 PALETTE = [
@@ -92,8 +93,9 @@ def in_disc(x, y, cx, cy, r):
     return (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r
 
 
-def draw_badge(size, disc, letters, letter_top, letter_left, gap, shift):
-    """The disc with its lit rim and the letters HDD.
+def draw_badge(size, disc, letters, letter_top, letter_left, gap, shift, scale=1):
+    """The disc with its lit rim and the letters HDD, each letter pixel drawn as a scale x scale
+    block.
 
     The highlight is the crescent of the disc that a copy moved `shift` pixels towards the lower
     right does not cover, and the shade is its mirror: thick at the lit and the dark side and
@@ -130,8 +132,10 @@ def draw_badge(size, disc, letters, letter_top, letter_left, gap, shift):
         for dy, row in enumerate(rows):
             for dx, cell in enumerate(row):
                 if cell == "#":
-                    img[letter_top + dy][left + dx] = BLUE
-        left += len(rows[0]) + gap
+                    for by in range(scale):
+                        for bx in range(scale):
+                            img[letter_top + dy * scale + by][left + dx * scale + bx] = BLUE
+        left += len(rows[0]) * scale + gap
     return img
 
 
@@ -145,6 +149,34 @@ def tray_icon(disc):
     # 16 px cell's centre exactly; the D's open corners make the word look lighter on the right
     # and at the bottom, so it sits half a pixel right of and above the centre.
     return draw_badge(16, disc, LETTERS_16, letter_top=5, letter_left=3, gap=1, shift=1.0)
+
+
+# The application icon for desktop icon themes, at the sizes they look for: the same badge drawn
+# anew at each size rather than scaled, so the disc stays round and its rim one step wide. Per size
+# the letter set, its integer scale and the gap between letters: 16 and 32 px are exactly the tray
+# and the Windows icon; the others keep the word about two thirds as wide as the disc where a
+# whole-pixel scale allows it.
+APP_ICON_LETTERS = {
+    16: (LETTERS_16, 1, 1),
+    22: (LETTERS_16, 1, 1),
+    24: (LETTERS_16, 1, 1),
+    32: (LETTERS_32, 1, 2),
+    48: (LETTERS_16, 3, 3),
+    64: (LETTERS_32, 2, 4),
+    128: (LETTERS_32, 4, 8),
+    256: (LETTERS_32, 8, 16),
+}
+
+
+def app_icon(size):
+    letters, scale, gap = APP_ICON_LETTERS[size]
+    width = sum(len(letters[ch][0]) for ch in "HDD") * scale + 2 * gap
+    height = len(letters["H"]) * scale
+    # Where the word cannot be centred exactly it sits half a pixel right of and above the centre,
+    # as on the tray icon.
+    left = (size - width + 1) // 2
+    top = (size - height) // 2
+    return draw_badge(size, LIME, letters, top, left, gap, size / 16.0, scale)
 
 
 # The down arrow, '#' = inside its outline. 16 x 16, symmetric about the middle of columns 7/8.
@@ -260,8 +292,34 @@ def bmp_bytes(img):
     return file_header + header + pixels
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_bytes(img):
+    """An 8-bit indexed PNG: the 16-colour palette plus one fully transparent entry for CLEAR."""
+    width, height = len(img[0]), len(img)
+    clear = len(PALETTE)
+    raw = bytearray()
+    for row in img:
+        raw.append(0)  # filter: none
+        raw.extend(clear if cell is CLEAR else cell for cell in row)
+    header = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)
+    palette = b"".join(struct.pack("BBB", *rgb) for rgb in PALETTE) + b"\0\0\0"
+    alpha = b"\xff" * len(PALETTE) + b"\0"
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + png_chunk(b"IHDR", header)
+        + png_chunk(b"PLTE", palette)
+        + png_chunk(b"tRNS", alpha)
+        + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+        + png_chunk(b"IEND", b"")
+    )
+
+
 def write(name, data):
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
 
@@ -272,6 +330,10 @@ def main():
     write("tray_lime.ico", ico_bytes(tray_icon(LIME)))
     write("tray_red.ico", ico_bytes(tray_icon(RED)))
     write("hide_glyph.bmp", bmp_bytes(hide_glyph()))
+    # The desktop's icon is the program's own icon: identical where the sizes meet.
+    assert app_icon(32) == main_icon() and app_icon(16) == tray_icon(LIME)
+    for size in APP_ICON_LETTERS:
+        write(os.path.join("icons", "app_%d.png" % size), png_bytes(app_icon(size)))
 
 
 if __name__ == "__main__":
