@@ -82,10 +82,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "package fields: name, version, section, maintainer" test \
   "$(field Package) $(field Version) $(field Section)" = "varnok ${version}-1 utils" -a \
   -n "$(field Maintainer)"
-depends=$(field Depends)
-echo "  Depends: $depends"
+echo "  Depends: $(field Depends)"
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
-  check "depends on $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
+  check "depends on $lib" grep -qxF "$lib" <<<"$depends"
 done
 for exe in quorvex quorvex-smart; do
   check "/usr/bin/$exe is stripped" \
