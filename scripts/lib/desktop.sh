@@ -1,6 +1,10 @@
-# Virtual desktop for headless runs and end-to-end tests: Xvfb, a window manager and an
-# XEmbed tray host (tint2 with our own bare configuration). Source this file; call desktop_start, then desktop_stop when done.
+# Virtual desktop for headless runs and end-to-end tests: Xvfb, a window manager and a tray
+# host, either XEmbed (tint2 with our own bare configuration) or StatusNotifierItem over a
+# private D-Bus session bus (xfce4-panel's notification area); and a headless Wayland
+# compositor (weston). Source this file; call desktop_start, then desktop_stop when done.
 # Only the processes started here are stopped, by their ids.
+
+DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 desktop_free_display() {
   local n=${1:-90}
@@ -11,7 +15,7 @@ desktop_free_display() {
 # tray_host_start — starts the tray host on $DISPLAY in the background; prints nothing, sets
 # TRAY_HOST_PID.
 tray_host_start() {
-  tint2 -c "$(dirname "${BASH_SOURCE[0]}")/tint2rc" >/dev/null 2>&1 &
+  tint2 -c "$DESKTOP_LIB/tint2rc" >/dev/null 2>&1 &
   TRAY_HOST_PID=$!
   # Clients that look for a tray right away (Qt asks once) need its panel up first.
   for _ in $(seq 1 100); do
@@ -21,10 +25,159 @@ tray_host_start() {
   sleep 0.3
 }
 
-# desktop_start [tray]   — exports DISPLAY and DESKTOP_PIDS; with "tray" also starts the tray
-# host (its id is DESKTOP_PIDS[2]).
+# desktop_run_dir — makes the private folder of this desktop (bus, panel settings, compositor
+# log) once; desktop_stop removes it. Call it directly, not in a command substitution.
+desktop_run_dir() {
+  if [ -z "${DESKTOP_RUN:-}" ]; then
+    DESKTOP_RUN=$(mktemp -d /tmp/varnok-desktop.XXXXXX)
+    chmod 700 "$DESKTOP_RUN"
+  fi
+}
+
+# dbus_session_start — a session bus of this desktop's own, which starts no service on demand:
+# whatever it started (the accessibility bus, dconf) would outlive the test. Exports
+# DBUS_SESSION_BUS_ADDRESS.
+dbus_session_start() {
+  desktop_run_dir
+  local dir=$DESKTOP_RUN/bus
+  mkdir -p "$dir"
+  cat >"$dir/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$dir</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  dbus-daemon --config-file="$dir/bus.conf" --nofork --print-address=1 >"$dir/address" 2>/dev/null &
+  DESKTOP_PIDS+=($!)
+  for _ in $(seq 1 100); do
+    [ -s "$dir/address" ] && break
+    sleep 0.05
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# bus_has <name> — whether a client owns the name on the session bus.
+bus_has() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# sni_host_ready — whether a StatusNotifierItem host has registered with the watcher (what Qt
+# asks, once, when the program makes its first tray icon).
+sni_host_ready() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+}
+
+# The environment of the panel and its settings store: settings folders of their own, and no
+# accessibility bridge, session manager or dconf to look for. (A command, not a function: what
+# runs in the background must be the program itself, so that its id is the one we end.)
+sni_env() {
+  SNI_ENV=(env XDG_CONFIG_HOME="$DESKTOP_RUN/config" XDG_CACHE_HOME="$DESKTOP_RUN/cache"
+    XDG_DATA_HOME="$DESKTOP_RUN/data" NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
+    SESSION_MANAGER=)
+}
+
+# sni_host_start — a StatusNotifierItem host on $DISPLAY and the private bus: xfce4-panel along
+# the bottom of the screen with only its notification area, from our own settings. Starts the
+# panel's settings store first (the bus starts nothing by itself). Waits until items can
+# register; sets SNI_HOST_PID (the panel; its notification area runs in a child process).
+sni_host_start() {
+  desktop_run_dir
+  sni_env
+  if [ -z "${SNI_STORE_PID:-}" ] || ! kill -0 "$SNI_STORE_PID" 2>/dev/null; then
+    local conf=$DESKTOP_RUN/config/xfce4/xfconf/xfce-perchannel-xml store
+    mkdir -p "$conf"
+    cp "$DESKTOP_LIB/xfce4-panel.xml" "$conf/xfce4-panel.xml"
+    store=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.xfce.Xfconf.service 2>/dev/null)
+    "${SNI_ENV[@]}" "${store:-/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd}" >/dev/null 2>&1 &
+    SNI_STORE_PID=$!
+    DESKTOP_PIDS+=("$SNI_STORE_PID")
+    for _ in $(seq 1 100); do
+      bus_has org.xfce.Xfconf && break
+      sleep 0.05
+    done
+  fi
+  "${SNI_ENV[@]}" xfce4-panel --disable-wm-check --sm-client-disable >/dev/null 2>&1 &
+  SNI_HOST_PID=$!
+  for _ in $(seq 1 200); do
+    sni_host_ready && break
+    sleep 0.05
+  done
+  sleep 0.3
+}
+
+# sni_host_stop — ends the panel and the process of its notification area.
+sni_host_stop() {
+  [ -n "${SNI_HOST_PID:-}" ] || return 0
+  local children pid
+  children=$(pgrep -P "$SNI_HOST_PID" 2>/dev/null || true)
+  kill "$SNI_HOST_PID" 2>/dev/null || true
+  wait "$SNI_HOST_PID" 2>/dev/null || true
+  # The plug-in's process ends with its panel; one that lingers is ended by its id.
+  for pid in $children; do
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+  done
+  SNI_HOST_PID=
+}
+
+# weston_start [xwayland] — a headless Wayland compositor drawn by the CPU (so that screenshots
+# work) on a socket of its own; exports WAYLAND_DISPLAY. With "xwayland" it also runs an X
+# server for X clients, started on first use; its display goes into WESTON_X_DISPLAY.
+weston_start() {
+  desktop_run_dir
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$DESKTOP_RUN}
+  local socket=varnok-wayland-$$ log=$DESKTOP_RUN/weston.log xwayland=()
+  [ "${1:-}" = xwayland ] && xwayland=(--xwayland)
+  weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 \
+    --socket="$socket" --idle-time=0 --debug --log="$log" "${xwayland[@]}" >/dev/null 2>&1 &
+  WESTON_PID=$!
+  DESKTOP_PIDS+=("$WESTON_PID")
+  WESTON_X_DISPLAY=
+  for _ in $(seq 1 100); do
+    if [ -S "$XDG_RUNTIME_DIR/$socket" ]; then
+      [ ${#xwayland[@]} -eq 0 ] && break
+      WESTON_X_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n1)
+      [ -n "$WESTON_X_DISPLAY" ] && break
+    fi
+    sleep 0.05
+  done
+  export WAYLAND_DISPLAY=$socket
+  # The desktop shell's panel and background come up just after the socket.
+  sleep 0.5
+}
+
+# weston_shot <file> — the compositor's whole output as a PNG (its debug screenshot protocol).
+weston_shot() {
+  local dir f
+  dir=$(mktemp -d "$DESKTOP_RUN/shot.XXXXXX")
+  (cd "$dir" && timeout 10 weston-screenshooter >/dev/null 2>&1) || true
+  f=$(find "$dir" -name '*.png' | head -n1)
+  [ -n "$f" ] && mv "$f" "$1"
+  rm -rf "$dir"
+  [ -s "$1" ]
+}
+
+# desktop_start [tray|sni] — exports DISPLAY and DESKTOP_PIDS; "tray" also starts the XEmbed
+# tray host (its id is DESKTOP_PIDS[2]), "sni" a private session bus and the StatusNotifierItem
+# host (SNI_HOST_PID).
 desktop_start() {
   DESKTOP_OUTER_DISPLAY=${DISPLAY-}
+  DESKTOP_OUTER_BUS=${DBUS_SESSION_BUS_ADDRESS-}
   DISPLAY=$(desktop_free_display "${DESKTOP_FIRST_DISPLAY:-90}")
   export DISPLAY
   DESKTOP_PIDS=()
@@ -37,28 +190,46 @@ desktop_start() {
   xsetroot -solid '#3a6ea5' >/dev/null 2>&1 || true
   openbox >/dev/null 2>&1 &
   DESKTOP_PIDS+=($!)
-  if [ "${1:-}" = "tray" ]; then
-    tray_host_start
-    DESKTOP_PIDS+=("$TRAY_HOST_PID")
-  fi
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/varnok-xdg.XXXXXX)}
   chmod 700 "$XDG_RUNTIME_DIR"
+  case "${1:-}" in
+    tray)
+      tray_host_start
+      DESKTOP_PIDS+=("$TRAY_HOST_PID")
+      ;;
+    sni)
+      dbus_session_start
+      sni_host_start
+      ;;
+  esac
   sleep 0.5
 }
 
 desktop_stop() {
-  local pid
-  for pid in "${DESKTOP_PIDS[@]:-}"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${DESKTOP_PIDS[@]:-}"; do
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  local i pid
+  sni_host_stop
+  # The last started goes first: clients before their servers.
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${DESKTOP_PIDS[i]}
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
-  # Later programs must not look for the display that just went away.
+  SNI_STORE_PID=
+  WESTON_PID=
+  [ -n "${DESKTOP_RUN:-}" ] && rm -rf "$DESKTOP_RUN"
+  DESKTOP_RUN=
+  # Later programs must not look for the display or bus that just went away.
   if [ -n "${DESKTOP_OUTER_DISPLAY:-}" ]; then
     export DISPLAY=$DESKTOP_OUTER_DISPLAY
   else
     unset DISPLAY
   fi
+  if [ -n "${DESKTOP_OUTER_BUS:-}" ]; then
+    export DBUS_SESSION_BUS_ADDRESS=$DESKTOP_OUTER_BUS
+  else
+    unset DBUS_SESSION_BUS_ADDRESS
+  fi
+  unset WAYLAND_DISPLAY
 }
