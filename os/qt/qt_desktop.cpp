@@ -28,6 +28,9 @@ class QtDesktop final : public IDesktop {
   }
 
   bool SetForegroundWindow(NativeHandle window) override {
+    // While the notification area only learns which menu a click would open, nothing moves.
+    if (set_.Probing())
+      return false;
     QWidget* w = set_.ForegroundWidget(window);
     if (w == nullptr || !w->isVisible())
       return false;

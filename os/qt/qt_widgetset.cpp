@@ -371,7 +371,42 @@ void QtWidgetSet::ShowErrorBox(const std::string& caption, const std::string& te
   box.exec();
 }
 
+// The menus asked for during ProbePopupMenu, each watched from the moment it is asked for.
+class QtWidgetSet::Probe {
+ public:
+  void Note(TPopupMenu& menu) {
+    asked_.push_back(&menu);
+    watch_->Watch(&menu);
+  }
+  TPopupMenu* Last() const {
+    for (auto it = asked_.rbegin(); it != asked_.rend(); ++it) {
+      if (!watch_->Gone(*it))
+        return *it;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<TPopupMenu*> asked_;
+  std::unique_ptr<FreeWatch, FreeComponent> watch_{new FreeWatch};
+};
+
+TPopupMenu* QtWidgetSet::ProbePopupMenu(const std::function<void()>& f) {
+  Probe probe;
+  struct Restore {
+    Probe*& slot;
+    Probe* outer;
+    ~Restore() { slot = outer; }
+  } restore{probe_, std::exchange(probe_, &probe)};
+  f();
+  return probe.Last();
+}
+
 void QtWidgetSet::TrackPopupMenu(TPopupMenu& menu, int screen_x, int screen_y) {
+  if (probe_ != nullptr) {
+    probe_->Note(menu);
+    return;
+  }
   std::unique_ptr<FreeWatch, FreeComponent> watch(new FreeWatch);
   watch->Watch(&menu);
   QMenu qmenu;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -103,6 +104,13 @@ class QtWidgetSet final : public IWidgetSet {
   /// handle the main form; null when there is none.
   QWidget* ForegroundWidget(NativeHandle handle) const;
 
+  /// Runs `f` so that a popup menu it asks to show is only noted, and no window is brought
+  /// forward: how the notification area learns the menu the program shows for a click.
+  /// Answers the last menu asked for (if it still exists), or null.
+  TPopupMenu* ProbePopupMenu(const std::function<void()>& f);
+  /// Whether such a run is under way.
+  bool Probing() const { return probe_ != nullptr; }
+
   /// Stores the tool-window bit of a window's extended style and applies it to the forms.
   void SetToolWindow(NativeHandle handle, bool on);
   /// Whether the handle names a window of this backend (a control or the application).
@@ -117,6 +125,8 @@ class QtWidgetSet final : public IWidgetSet {
   std::string title_;
   std::vector<QPointer<QEventLoop>> loops_;
   bool quitting_ = false;
+  class Probe;
+  Probe* probe_ = nullptr;  // the menus asked for while ProbePopupMenu runs
 };
 
 }  // namespace platform::qt

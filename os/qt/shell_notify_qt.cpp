@@ -8,18 +8,32 @@
 //       press -> 513 / 516 / 519, release -> 514 / 517 / 520, double click -> 515 / 518 / 521
 //     for the left / right / middle button (a double click arrives instead of the second
 //     press, exactly as on Windows: down, up, double click, up).
-//   - Hosts that report whole clicks only (StatusNotifierItem over D-Bus), through
-//     QSystemTrayIcon::activated:
-//       Trigger -> 513 then 514, Context -> 516 then 517, MiddleClick -> 519 then 520,
-//       DoubleClick -> 515.
+//   - StatusNotifierItem hosts over D-Bus report whole clicks, on release, which Qt hands on
+//     as QSystemTrayIcon::activated:
+//       Activate (left click) -> Trigger -> 513 then 514
+//       SecondaryActivate (middle click) -> MiddleClick -> 519 then 520
+//       ContextMenu -> Context -> 516 then 517
+//     (and DoubleClick -> 515, which these hosts never send: a double click is two Activates).
+//     A right click is not reported at all by most such hosts (xfce4-panel, lxqt-panel): they
+//     draw the item's menu themselves, from a description the program publishes over D-Bus
+//     beforehand, and show their own panel menu when there is none. So for such a host each
+//     icon publishes a menu: the one the program pops up on a right-button release, learnt by
+//     letting the program handle a release while the widget set only notes the menu it asks
+//     for (nothing is shown, no window comes forward), once the icon is added and again
+//     whenever the host is about to show a menu whose source has gone. A chosen entry runs the
+//     program's menu item, as a choice in its own popup menu would.
 // Deliveries are queued, as the Windows shell posts its notifications: the program's handlers
 // (menus, nested loops, deleting the icon) never run inside Qt's own handling of the click.
 //
 // A tray host that goes away and comes back needs nothing from us: Qt watches the host's
-// selection and docks every visible icon again, and it docks icons shown before any host ran.
+// selection (XEmbed) or the watcher's name (D-Bus) and shows every visible icon again, and it
+// shows icons added before any host ran.
 #include "os/qt/shell_notify_qt.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QMouseEvent>
 #include <QString>
 #include <algorithm>
@@ -30,6 +44,7 @@
 #include "os/qt/qt_widgetset.h"
 #include "os/system.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 namespace platform::qt {
 namespace {
@@ -91,6 +106,23 @@ std::uint32_t RawMessage(QEvent::Type type, Qt::MouseButton button) {
   }
 }
 
+// Qt's own test, which it makes once per process when it makes its first tray icon: a
+// StatusNotifierItem watcher on the session bus, with a host registered. Asked right after
+// each icon is made, it gets Qt's answer (unless a host came or went in between).
+bool QtUsesStatusNotifierHost() {
+  static const bool answer = [] {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr ||
+        !bus.interface()->isServiceRegistered(watcher)) {
+      return false;
+    }
+    QDBusInterface proxy(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return proxy.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return answer;
+}
+
 std::vector<std::uint32_t> ActivationMessages(QSystemTrayIcon::ActivationReason reason) {
   switch (reason) {
     case QSystemTrayIcon::Trigger:
@@ -108,8 +140,29 @@ std::vector<std::uint32_t> ActivationMessages(QSystemTrayIcon::ActivationReason 
 
 }  // namespace
 
-QtShellNotify::QtShellNotify(IWidgetSet& windows, IconLookup icons)
-    : windows_(windows), icons_(std::move(icons)) {
+// Told when a published menu or one of its items is freed.
+class QtShellNotify::Watch final : public TComponent {
+ public:
+  explicit Watch(QtShellNotify& shell) : TComponent(nullptr), shell_(shell) {}
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove)
+      shell_.Forget(component);
+  }
+
+ private:
+  QtShellNotify& shell_;
+};
+
+QtShellNotify::QtShellNotify(IWidgetSet& windows, IconLookup icons, HostQuery dbus_host,
+                             MenuProbe probe)
+    : windows_(windows),
+      icons_(std::move(icons)),
+      dbus_host_(std::move(dbus_host)),
+      probe_(std::move(probe)),
+      watch_(std::make_unique<Watch>(*this)) {
   if (QCoreApplication* app = QCoreApplication::instance())
     app->installEventFilter(this);
 }
@@ -120,6 +173,7 @@ QtShellNotify::~QtShellNotify() {
   // The icons go first, while the map of their tray widgets is still there to be told.
   shown_.clear();
   tray_widgets_.clear();
+  watch_.reset();
 }
 
 bool QtShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) {
@@ -135,6 +189,17 @@ bool QtShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlo
           shown.icon.get(), &QSystemTrayIcon::activated, this,
           [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
       Apply(shown, block);
+      // Asked now, just after Qt chose the icon's kind of host. An XEmbed icon gets no menu:
+      // Qt would pop it up by itself on a right press, beside the program's own.
+      if (dbus_host_ && dbus_host_()) {
+        shown.menu = std::make_unique<QMenu>();
+        QObject::connect(shown.menu.get(), &QMenu::aboutToShow, this,
+                         [this, key] { MenuAboutToShow(key); });
+        // Set before the icon is shown: hosts read where the menu is once, when it registers.
+        shown.icon->setContextMenu(shown.menu.get());
+        QMetaObject::invokeMethod(
+            this, [this, key] { LearnMenu(key); }, Qt::QueuedConnection);
+      }
       // Shown also when no tray host runs yet: Qt docks it as soon as one appears.
       shown.icon->show();
       return true;
@@ -157,6 +222,11 @@ bool QtShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlo
 QSystemTrayIcon* QtShellNotify::FindTrayIcon(std::uint32_t window, std::uint32_t id) const {
   auto it = shown_.find({window, id});
   return it == shown_.end() ? nullptr : it->second.icon.get();
+}
+
+QMenu* QtShellNotify::PublishedMenu(std::uint32_t window, std::uint32_t id) const {
+  auto it = shown_.find({window, id});
+  return it == shown_.end() ? nullptr : it->second.menu.get();
 }
 
 void QtShellNotify::Apply(Shown& shown, const NotifyIconBlock& block) {
@@ -230,6 +300,103 @@ void QtShellNotify::Deliver(Key key, std::uint32_t mouse_message) {
       Qt::QueuedConnection);
 }
 
+void QtShellNotify::LearnMenu(Key key) {
+  auto it = shown_.find(key);
+  if (it == shown_.end() || it->second.menu == nullptr || it->second.callback_message == 0 ||
+      !probe_) {
+    return;
+  }
+  TWinControl* control = windows_.FindControl(key.first);
+  if (control == nullptr)
+    return;
+  const std::uint32_t callback = it->second.callback_message;
+  TPopupMenu* source = probe_(
+      [&] { GuardEvent(control, [&] { control->Perform(callback, key.second, kWmRButtonUp); }); });
+  // The program may have deleted the icon, or freed the menu, while it ran.
+  if (shown_.count(key) != 0)
+    Publish(key, source);
+}
+
+void QtShellNotify::MenuAboutToShow(Key key) {
+  auto it = shown_.find(key);
+  if (it == shown_.end())
+    return;
+  // The menu's own items may have changed; a menu that went away is learnt again.
+  if (it->second.source != nullptr)
+    Publish(key, it->second.source);
+  else
+    LearnMenu(key);
+}
+
+void QtShellNotify::Publish(Key key, TPopupMenu* source) {
+  Shown& shown = shown_.at(key);
+  std::vector<const TMenuItem*> wanted;
+  if (source != nullptr)
+    wanted.assign(source->Items().begin(), source->Items().end());
+  // Unchanged entries are left alone: every change makes the host fetch the menu again.
+  const QList<QAction*> actions = shown.menu->actions();
+  bool same = source == shown.source && actions.size() == static_cast<qsizetype>(wanted.size());
+  for (qsizetype i = 0; same && i < actions.size(); ++i) {
+    const TMenuItem* item = wanted[static_cast<std::size_t>(i)];
+    same = actions[i]->isSeparator() == item->IsLine() &&
+           (item->IsLine() || actions[i]->text() == QString::fromStdString(item->Caption()));
+  }
+  if (same)
+    return;
+  shown.menu->clear();
+  shown.items.clear();
+  shown.source = source;
+  if (source == nullptr)
+    return;
+  source->FreeNotification(watch_.get());
+  for (TMenuItem* item : source->Items()) {
+    if (item->IsLine()) {
+      shown.menu->addSeparator();
+      continue;
+    }
+    // "&" marks the access key for Qt as it does for the component.
+    QAction* action = shown.menu->addAction(QString::fromStdString(item->Caption()));
+    item->FreeNotification(watch_.get());
+    shown.items.emplace_back(action, item);
+    QObject::connect(action, &QAction::triggered, this, [this, key, action] {
+      // Run later, outside Qt's handling of the host's request, as a posted command would.
+      QMetaObject::invokeMethod(
+          this, [this, key, action] { Choose(key, action); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void QtShellNotify::Choose(Key key, const QAction* action) {
+  auto it = shown_.find(key);
+  if (it == shown_.end())
+    return;
+  for (const auto& [published, item] : it->second.items) {
+    if (published == action) {
+      GuardEvent(item, [item = item] { item->Click(); });
+      return;
+    }
+  }
+}
+
+void QtShellNotify::Forget(const TComponent* component) {
+  for (auto& [key, shown] : shown_) {
+    if (shown.menu == nullptr)
+      continue;
+    if (shown.source == component) {
+      shown.menu->clear();
+      shown.items.clear();
+      shown.source = nullptr;
+      continue;
+    }
+    std::erase_if(shown.items, [component](const auto& entry) {
+      if (entry.second != component)
+        return false;
+      delete entry.first;
+      return true;
+    });
+  }
+}
+
 }  // namespace platform::qt
 
 namespace platform {
@@ -239,7 +406,9 @@ std::unique_ptr<IShellNotify> CreateSystemShellNotify(IWidgetSet& widget_set) {
   if (set == nullptr)
     throw Exception("The notification area needs the Qt widget set");
   return std::make_unique<qt::QtShellNotify>(
-      widget_set, [set](NativeHandle handle) { return set->FindIcon(handle); });
+      widget_set, [set](NativeHandle handle) { return set->FindIcon(handle); },
+      qt::QtUsesStatusNotifierHost,
+      [set](const std::function<void()>& release) { return set->ProbePopupMenu(release); });
 }
 
 }  // namespace platform
