@@ -1,6 +1,7 @@
 // The Linux notification area on Qt (offscreen: no tray host is needed, Qt keeps the icons
-// and their state all the same): bookkeeping by (hWnd, uID), the tip from code page 932, and
-// mouse actions turned into the callback message for the control the block names.
+// and their state all the same): bookkeeping by (hWnd, uID), the tip from code page 932, mouse
+// actions turned into the callback message for the control the block names, and the menu
+// published to StatusNotifierItem hosts.
 #include "os/qt/shell_notify_qt.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "tests/support/fakes.h"
 #include "tray/TaskTrayMini.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 namespace {
 
@@ -113,6 +115,34 @@ void QuietOffscreenTrayNotice() {
 void Send(QWidget& widget, QEvent::Type type, Qt::MouseButton button) {
   QMouseEvent event(type, QPointF(4, 4), QPointF(504, 704), button, button, Qt::NoModifier);
   QCoreApplication::sendEvent(&widget, &event);
+}
+
+// The entries of a published menu as text, separators as "-".
+std::vector<std::string> Entries(const QMenu* menu) {
+  std::vector<std::string> entries;
+  for (const QAction* action : menu->actions())
+    entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+  return entries;
+}
+
+QAction* Entry(const QMenu* menu, const std::string& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->text().toStdString() == text)
+      return action;
+  }
+  return nullptr;
+}
+
+// A popup menu of the program: help, a line, exit; each choice is noted.
+TPopupMenu* ProgramMenu(TComponent* owner, std::vector<std::string>& chosen) {
+  auto* menu = new TPopupMenu(owner);
+  for (const char* caption : {"ヘルプ(&H)", "-", "終了(&X)"}) {
+    auto* item = new TMenuItem(owner);
+    item->SetCaption(caption);
+    item->OnClick = [&chosen, caption](TObject*) { chosen.emplace_back(caption); };
+    menu->Add(item);
+  }
+  return menu;
 }
 
 // The shell on its own, with the headless backend resolving windows.
@@ -257,6 +287,117 @@ TEST_F(QtShell, NothingIsDeliveredToAWindowThatWentAwayOrWithoutACallbackMessage
   SUCCEED();
 }
 
+// The same shell, its icons going to a StatusNotifierItem host; the program's right-button
+// release answers `answer` (as the widget set's probe would) and is counted.
+class QtShellOnDBusHost : public QtShell {
+ protected:
+  void SetUp() override {
+    QtShell::SetUp();
+    shell = std::make_unique<QtShellNotify>(
+        ui, [](platform::NativeHandle) { return Solid(Qt::red); }, [] { return true; },
+        [this](const std::function<void()>& release) {
+          ++probes;
+          release();
+          return answer;
+        });
+  }
+
+  TPopupMenu* answer = nullptr;
+  int probes = 0;
+  std::vector<std::string> chosen;
+};
+
+TEST_F(QtShellOnDBusHost, TheMenuOfARightButtonReleaseIsPublishedAndItsEntriesRunTheItems) {
+  answer = ProgramMenu(form, chosen);
+  QSystemTrayIcon* icon = Add();
+  QMenu* published = shell->PublishedMenu(handle, 1);
+  ASSERT_NE(published, nullptr);
+  // Named before the icon is shown (hosts read it once), learnt once the program runs on.
+  EXPECT_EQ(icon->contextMenu(), published);
+  EXPECT_TRUE(published->isEmpty());
+  EXPECT_EQ(probes, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probes, 1);
+  EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{517}));
+  EXPECT_EQ(Entries(published), (std::vector<std::string>{"ヘルプ(&H)", "-", "終了(&X)"}));
+  EXPECT_TRUE(ui.popups.empty()) << "the probe's widget set shows nothing";
+
+  // The host reports the choice inside Qt's handling of its request: the item runs later.
+  Entry(published, "終了(&X)")->trigger();
+  EXPECT_TRUE(chosen.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"終了(&X)"}));
+  EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{517})) << "no click reported";
+}
+
+TEST_F(QtShellOnDBusHost, ThePublishedMenuFollowsTheProgramsMenuAndForgetsWhatIsFreed) {
+  answer = ProgramMenu(form, chosen);
+  Add();
+  QCoreApplication::processEvents();
+  QMenu* published = shell->PublishedMenu(handle, 1);
+  const QList<QAction*> before = published->actions();
+
+  // Shown again unchanged: the entries stay (a change makes the host fetch the menu again).
+  emit published->aboutToShow();
+  EXPECT_EQ(published->actions(), before);
+  answer->Items()[0]->SetCaption("ヘルプ(&H)...");
+  emit published->aboutToShow();
+  EXPECT_EQ(Entries(published), (std::vector<std::string>{"ヘルプ(&H)...", "-", "終了(&X)"}));
+  EXPECT_EQ(probes, 1) << "a known menu is read again, not asked for again";
+
+  // A chosen entry whose item is freed before it runs does nothing; the entry goes too.
+  Entry(published, "ヘルプ(&H)...")->trigger();
+  answer->Items()[0]->Free();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(Entries(published), (std::vector<std::string>{"-", "終了(&X)"}));
+
+  // The menu freed: nothing is published; the next showing asks the program again.
+  answer->Free();
+  answer = nullptr;
+  EXPECT_TRUE(published->isEmpty());
+  emit published->aboutToShow();
+  EXPECT_EQ(probes, 2);
+  EXPECT_TRUE(published->isEmpty());
+  answer = ProgramMenu(form, chosen);
+  emit published->aboutToShow();
+  EXPECT_EQ(Entries(published), (std::vector<std::string>{"ヘルプ(&H)", "-", "終了(&X)"}));
+}
+
+TEST_F(QtShellOnDBusHost, NothingIsLearntForAnIconThatWentOrAsksForNoMessages) {
+  answer = ProgramMenu(form, chosen);
+  Add(1);
+  Add(2, 2 | 4);  // icon and tip, no message: the program cannot be asked
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probes, 0);
+  EXPECT_TRUE(shell->PublishedMenu(handle, 2)->isEmpty());
+  // A choice that arrives after its icon was deleted.
+  Add(3);
+  QCoreApplication::processEvents();
+  Entry(shell->PublishedMenu(handle, 3), "終了(&X)")->trigger();
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 3, 1, "")));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(QtShell, AnXEmbedIconPublishesNoMenuAndTheProgramIsNotAsked) {
+  int probes = 0;
+  shell = std::make_unique<QtShellNotify>(
+      ui, [](platform::NativeHandle) { return Solid(Qt::red); }, [] { return false; },
+      [&](const std::function<void()>& release) {
+        ++probes;
+        release();
+        return nullptr;
+      });
+  QSystemTrayIcon* icon = Add();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell->PublishedMenu(handle, 1), nullptr);
+  EXPECT_EQ(icon->contextMenu(), nullptr) << "Qt would pop it up beside the program's own";
+  EXPECT_EQ(probes, 0);
+  EXPECT_TRUE(receiver->mouse_messages.empty());
+}
+
 TEST_F(QtShell, AnExceptionFromTheWindowGoesToTheErrorReport) {
   receiver->throw_on_message = true;
   emit Add()->activated(QSystemTrayIcon::MiddleClick);
@@ -323,6 +464,69 @@ TEST_F(QtTrayUnit, AClickOnTheIconReachesOnMouseUpAndTheIconFollowsSetIcon) {
   form->SetFormStyle(fsStayOnTop);  // the icon stays with the same window
   tray->SetIcon(2, lime.get(), "Varnok");
   EXPECT_EQ(qt_shell->FindTrayIcon(window, 1), nullptr);
+}
+
+// The tray unit on the real widget set, its icon going to a StatusNotifierItem host: the menu
+// it pops up on a right click is published without being shown, and a choice runs the item.
+TEST_F(QtTrayUnit, OnAStatusNotifierHostTheTraysMenuIsPublishedWithoutShowingIt) {
+  auto* set = platform::qt::QtWidgetSet::From(services->widget_set());
+  ASSERT_NE(set, nullptr);
+  QtShellNotify shell(
+      services->widget_set(), [set](platform::NativeHandle h) { return set->FindIcon(h); },
+      [] { return true; },
+      [set](const std::function<void()>& release) { return set->ProbePopupMenu(release); });
+  platform::Services on_host = platform::CurrentServices();
+  on_host.shell = &shell;
+  platform::ServicesScope scope(on_host);
+
+  auto* form = new TForm(app.get());
+  std::vector<std::string> chosen;
+  auto* tray = new TTaskTrayMini(form);
+  tray->SetPopupMenuR(ProgramMenu(form, chosen));
+  auto red = std::make_unique<TIcon>();
+  red->Assign(platform::ArgbImage{16, 16, std::vector<std::uint32_t>(256, 0xFFFF0000u)});
+  tray->SetIcon(0, red.get(), "Varnok");
+  // Were the menu popped up for real, this would not return (an offscreen menu waits for the
+  // user).
+  QCoreApplication::processEvents();
+  const auto window = static_cast<std::uint32_t>(CallbackWindow->Handle());
+  QMenu* published = shell.PublishedMenu(window, 1);
+  ASSERT_NE(published, nullptr);
+  EXPECT_EQ(Entries(published), (std::vector<std::string>{"ヘルプ(&H)", "-", "終了(&X)"}));
+
+  Entry(published, "終了(&X)")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"終了(&X)"}));
+  tray->SetIcon(2, red.get(), "");
+}
+
+// The widget set's probe: menus are noted, not shown; nothing comes forward meanwhile.
+TEST_F(QtTrayUnit, AProbeAnswersTheLastMenuAskedForThatStillExists) {
+  auto* set = platform::qt::QtWidgetSet::From(services->widget_set());
+  ASSERT_NE(set, nullptr);
+  auto* form = new TForm(app.get());
+  std::vector<std::string> chosen;
+  TPopupMenu* first = ProgramMenu(form, chosen);
+  TPopupMenu* second = ProgramMenu(form, chosen);
+  form->Show();
+  platform::IDesktop& desktop = *platform::CurrentServices().desktop;
+  EXPECT_EQ(set->ProbePopupMenu([] {}), nullptr);
+  EXPECT_EQ(set->ProbePopupMenu([&] {
+    EXPECT_TRUE(set->Probing());
+    EXPECT_FALSE(desktop.SetForegroundWindow(form->Handle())) << "nothing comes forward";
+    first->Popup(1, 1);
+    second->Popup(2, 2);
+  }),
+            second);
+  EXPECT_FALSE(set->Probing());
+  EXPECT_TRUE(desktop.SetForegroundWindow(form->Handle()));
+  EXPECT_EQ(set->ProbePopupMenu([&] {
+    first->Popup(1, 1);
+    second->Popup(2, 2);
+    second->Free();
+  }),
+            first);
+  EXPECT_TRUE(chosen.empty());
 }
 
 TEST(QtShellFactory, NeedsTheQtWidgetSet) {
