@@ -14,7 +14,9 @@ fail() {
 }
 note() { echo "-- $*"; }
 
-# e2e_init <system> <program> <test-name>
+# e2e_init <system> <program> <test-name> [tray|sni] — the desktop's tray host: XEmbed (the
+# default) or StatusNotifierItem. E2E_FIRST_DISPLAY sets where the search for a free X display
+# starts.
 e2e_init() {
   E2E_SYSTEM=$1
   E2E_NAME=$3
@@ -26,6 +28,7 @@ e2e_init() {
   E2E_BASE=${E2E_EXE%.exe}
   E2E_INI=$E2E_BASE.ini
   E2E_PID=
+  E2E_PIDS=()
   # Waits stretch on Windows: the 32-bit Wine may run emulated here, where a start takes minutes.
   E2E_SCALE=1
   [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-30}
@@ -33,16 +36,18 @@ e2e_init() {
     wine_env
     wineserver -p 2>/dev/null || true
   fi
-  DESKTOP_FIRST_DISPLAY=$((100 + RANDOM % 200)) desktop_start tray
+  DESKTOP_FIRST_DISPLAY=${E2E_FIRST_DISPLAY:-$((100 + RANDOM % 200))} desktop_start "${4:-tray}"
   trap e2e_cleanup EXIT
   if [ "$E2E_SYSTEM" = windows ]; then wine_shell_start; fi
 }
 
 e2e_cleanup() {
-  if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
-    kill "$E2E_PID" 2>/dev/null || true
-    wait "$E2E_PID" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "${E2E_PID:-}" "${E2E_PIDS[@]}"; do
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ "$E2E_SYSTEM" = windows ]; then wineserver -k 2>/dev/null || true; fi
   desktop_stop
   rm -rf "$E2E_WORK"

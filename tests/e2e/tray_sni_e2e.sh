@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The real program's tray icon on a StatusNotifierItem host (xfce4-panel's notification area,
+# reached over a private D-Bus session bus) in a virtual desktop: class colours, the tip, left
+# click hide/show, a restarted host, and the menu the host draws from what the program
+# publishes, whose exit ends the program. Every call the host makes on the icon and its menu is
+# logged, and each click is checked against the calls it caused.
+# Usage: tray_sni_e2e.sh linux <path to quorvex-e2e>
+source "$(dirname "$0")/lib.sh"
+command -v xfce4-panel >/dev/null || { echo "FAIL: xfce4-panel is not installed (scripts/setup)" >&2; exit 1; }
+e2e_init "$1" "$2" tray-sni sni
+sni_host_ready || fail "the StatusNotifierItem host did not come up"
+
+dbus-monitor --session "type='method_call',interface='org.kde.StatusNotifierItem'" \
+  "type='method_call',interface='com.canonical.dbusmenu'" >"$E2E_WORK/calls.log" 2>&1 &
+E2E_PIDS+=($!)
+# calls_mark, then calls_since — the methods the host called on the icon or its menu since.
+calls_mark() { CALLS_MARK=$(stat -c %s "$E2E_WORK/calls.log"); }
+calls_since() {
+  tail -c +$((CALLS_MARK + 1)) "$E2E_WORK/calls.log" | tr -d '\0' |
+    sed -n 's/^method call .*member=\([A-Za-z]*\).*/\1/p' | tr '\n' ' ' | sed 's/ $//'
+}
+
+refresh() {
+  set_drive "$1"
+  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
+  sleep 0.3
+  xdotool key Return
+}
+
+set_drive 25
+start_program
+W=$(find_window) || fail "no window titled Varnok appeared"
+eventually 20 tray_has $AQUA || fail "no aqua icon on the host for 25"
+note "icon shown, aqua for 25"
+refresh 50
+eventually 10 tray_has $LIME || fail "icon not lime for 50"
+refresh 80
+eventually 10 tray_has $RED || fail "icon not red for 80"
+note "lime for 50, red for 80"
+e2e_shot tray-80 >/dev/null
+
+# The item as the watcher knows it ("service/path" or a bare service), and its tip.
+ITEM=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+  string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p' | head -n1)
+[ -n "$ITEM" ] || fail "the watcher lists no item"
+SERVICE=${ITEM%%/*}
+OBJECT=/${ITEM#*/}
+[ "$OBJECT" = "/$ITEM" ] && OBJECT=/StatusNotifierItem
+tip_is() {
+  dbus-send --session --print-reply --dest="$SERVICE" "$OBJECT" org.freedesktop.DBus.Properties.Get \
+    string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null | grep -q "string \"$1\""
+}
+eventually 5 tip_is "80℃" || fail "the item's tip is not 80℃"
+
+# The host shows the tip when the pointer rests on the icon.
+read -r IX IY < <(icon_centre) || true
+[ -n "${IX:-}" ] || fail "icon not found"
+xdotool mousemove 300 300
+sleep 0.5
+screen_mark
+xdotool mousemove "$IX" "$IY"
+eventually 5 screen_changed || fail "no tip appeared over the icon"
+sleep 0.5
+note "tip 80℃ shown: $(e2e_shot tip-80)"
+
+# Left click: the host calls Activate once, on release; the tray hides, then shows, the window.
+calls_mark
+click_at "$IX" "$IY" 1
+eventually 5 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
+[ "$(calls_since)" = Activate ] || fail "a left click made the host call: $(calls_since)"
+sleep 0.5
+click_at "$IX" "$IY" 1
+eventually 5 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
+note "left click: Activate; hides and shows"
+
+# Middle click: SecondaryActivate, which the tray takes for a middle button (no window change).
+sleep 0.5
+calls_mark
+click_at "$IX" "$IY" 2
+for _ in $(seq 1 30); do
+  [ -n "$(calls_since)" ] && break
+  sleep 0.1
+done
+sleep 0.3
+[ "$(calls_since)" = SecondaryActivate ] || fail "a middle click made the host call: $(calls_since)"
+is_viewable "$W" || fail "a middle click hid the window"
+note "middle click: SecondaryActivate"
+
+# A host that goes away and comes back shows the icon again (Qt registers it anew).
+sni_host_stop
+eventually 5 tray_empty || fail "icon still shown without a host"
+sni_host_start
+eventually 20 tray_has $RED || fail "icon did not come back after the host restarted"
+note "icon back after the host restarted"
+
+# Right click: the host never calls ContextMenu; it draws the menu the program published and
+# asks for it to be brought up to date first.
+LAYOUT=$(dbus-send --session --print-reply --dest="$SERVICE" /MenuBar com.canonical.dbusmenu.GetLayout \
+  int32:0 int32:-1 array:string: 2>/dev/null | tr -d '\n')
+case $LAYOUT in *'ヘルプ(_H)'*'終了(_X)'*) ;; *) fail "the published menu is not help, exit: $LAYOUT" ;; esac
+read -r IX IY < <(icon_centre) || true
+calls_mark
+popup_click "$IX" "$IY"
+note "menu shown: $(e2e_shot tray-menu)"
+case " $(calls_since) " in *' ContextMenu '*) fail "the host called ContextMenu" ;; esac
+case " $(calls_since) " in *' AboutToShow'*) ;; *) fail "the host did not ask for the menu: $(calls_since)" ;; esac
+note "right click: $(calls_since)"
+calls_mark
+menu_exit
+wait_exit
+[ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
+note "exit entry: $(calls_since); code 0"
+eventually 5 tray_empty || fail "icon left on the host after the exit"
+echo "PASS"
