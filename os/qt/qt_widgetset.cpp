@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -156,6 +157,14 @@ struct FreeComponent {
 
 }  // namespace
 
+std::vector<std::string> PlatformArguments(const char* qt_qpa_platform, const char* display) {
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (set(qt_qpa_platform) || !set(display))
+    return {};
+  // Qt tries the platforms in turn: a named X server that cannot be reached leaves Wayland.
+  return {"-platform", "xcb;wayland"};
+}
+
 QApplication& EnsureApplication(bool* made) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (made != nullptr)
@@ -163,12 +172,27 @@ QApplication& EnsureApplication(bool* made) {
   if (app == nullptr) {
     if (QCoreApplication::instance() != nullptr)
       throw Exception("A Qt application object of another kind exists already");
-    // The program reads no arguments: Qt sees the program's name alone. QApplication keeps
+    // The program reads no arguments: Qt sees the program's name and the platform chosen for
+    // it. An argument rather than the environment variable, so that programs started from
+    // this one (a browser for the help) keep the desktop's own choice. QApplication keeps
     // referring to argc/argv, so they live as long as the process.
-    static std::string name = ProgramName();
-    static int argc = 1;
-    static char* argv[] = {name.data(), nullptr};
-    app = new QApplication(argc, argv);
+    static std::vector<std::string> args = [] {
+      std::vector<std::string> list{ProgramName()};
+      for (std::string& arg :
+           PlatformArguments(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"))) {
+        list.push_back(std::move(arg));
+      }
+      return list;
+    }();
+    static std::vector<char*> argv = [] {
+      std::vector<char*> pointers;
+      for (std::string& arg : args)
+        pointers.push_back(arg.data());
+      pointers.push_back(nullptr);
+      return pointers;
+    }();
+    static int argc = static_cast<int>(args.size());
+    app = new QApplication(argc, argv.data());
   }
   const char* const configured = "varnokConfigured";
   if (!app->property(configured).toBool()) {

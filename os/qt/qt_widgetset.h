@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,13 @@ namespace platform::qt {
 /// this call; the caller that made it may own it. One made for RenderToImage alone is kept
 /// for the rest of the process (Qt must not be torn down by static destructors).
 QApplication& EnsureApplication(bool* made = nullptr);
+
+/// The arguments that choose Qt's platform for the program: X11 first ("-platform",
+/// "xcb;wayland") when an X server is named (DISPLAY) and the user chose no platform
+/// (QT_QPA_PLATFORM), because the monitor window's task-bar, stacking and placement wishes
+/// work only through X11 (on a Wayland desktop, through XWayland); none otherwise, leaving
+/// Qt's own choice. A null value stands for an unset variable.
+std::vector<std::string> PlatformArguments(const char* qt_qpa_platform, const char* display);
 
 /// Handles of windows and icons, shared by the widget set and every peer it made, so that a
 /// peer or icon that outlives the widget set can still unregister itself safely.
