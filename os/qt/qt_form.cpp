@@ -36,6 +36,12 @@ Qt::WindowFlags FlagsFor(const TForm& form) {
   return f;
 }
 
+// Wayland keeps the places of windows from their clients: Qt's idea of a window's place there
+// is made up (the top left corner), so it must not overwrite the place the program asked for.
+bool PlacesKnown() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QMargins FrameOf(const QWidget& w) {
   const QRect inner = w.geometry();
   const QRect outer = w.frameGeometry();
@@ -66,7 +72,8 @@ class FormWidget final : public QWidget, public Linked {
     QWidget::moveEvent(e);
     if (on_geometry)
       on_geometry();
-    Report();
+    if (PlacesKnown())
+      Report();
   }
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
@@ -92,7 +99,7 @@ class FormWidget final : public QWidget, public Linked {
     const bool sizeable = f->BorderStyle() == bsSizeable;
     const int w = sizeable ? width() : f->ClientWidth();
     const int h = sizeable ? height() : f->ClientHeight();
-    const QPoint at = pos();
+    const QPoint at = PlacesKnown() ? pos() : QPoint(f->Left(), f->Top());
     GuardEvent(f, [&] { f->NativeBoundsChanged(at.x(), at.y(), w, h); });
   }
 };
