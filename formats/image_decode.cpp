@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "formats/byte_order.h"
+
 namespace platform {
 namespace {
 
@@ -16,17 +18,9 @@ constexpr std::size_t kIconEntrySize = 16;   // ICONDIRENTRY
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
-// Little-endian reads; every caller has checked that the span holds offset + width bytes.
-constexpr std::uint16_t U16(Bytes b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-constexpr std::uint32_t U32(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+// Every little-endian read below comes after a check that the span holds offset + width bytes.
 constexpr std::int32_t I32(Bytes b, std::size_t at) {
-  return static_cast<std::int32_t>(U32(b, at));
+  return static_cast<std::int32_t>(LoadLe32(b, at));
 }
 
 /// Whether [offset, offset + length) lies inside a span of `size` bytes, without overflow.
@@ -52,7 +46,7 @@ std::optional<DibHeader> ReadInfoHeader(Bytes b) {
   if (b.size() < kInfoHeaderSize)
     return std::nullopt;
   DibHeader h;
-  const std::uint32_t header_size = U32(b, 0);
+  const std::uint32_t header_size = LoadLe32(b, 0);
   if (header_size < kInfoHeaderSize || header_size > b.size())
     return std::nullopt;
   h.header_size = header_size;
@@ -61,14 +55,14 @@ std::optional<DibHeader> ReadInfoHeader(Bytes b) {
     return std::nullopt;
   h.width = width;
   h.height = I32(b, 8);
-  if (U16(b, 12) != 1)
+  if (LoadLe16(b, 12) != 1)
     return std::nullopt;  // planes
-  h.bpp = U16(b, 14);
+  h.bpp = LoadLe16(b, 14);
   if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 24 && h.bpp != 32)
     return std::nullopt;
-  if (U32(b, 16) != kBiRgb)
+  if (LoadLe32(b, 16) != kBiRgb)
     return std::nullopt;  // no RLE, bit fields or embedded PNG/JPEG
-  const std::uint32_t colours_used = U32(b, 32);
+  const std::uint32_t colours_used = LoadLe32(b, 32);
   if (h.bpp <= 8) {
     const std::uint32_t full = 1u << h.bpp;
     if (colours_used > full)
@@ -112,7 +106,7 @@ std::optional<std::vector<std::uint32_t>> DecodeRows(const DibHeader& h, int row
         const Bytes p = row.subspan(ux * 3, 3);
         argb = kOpaque | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
       } else {
-        argb = U32(row, ux * 4);
+        argb = LoadLe32(row, ux * 4);
       }
       dst[x] = argb;
     }
@@ -182,9 +176,9 @@ std::optional<ArgbImage> DecodeIco(Bytes bytes, int size) {
     return std::nullopt;
   if (bytes.size() < kIconDirSize)
     return std::nullopt;
-  if (U16(bytes, 0) != 0 || U16(bytes, 2) != 1)
+  if (LoadLe16(bytes, 0) != 0 || LoadLe16(bytes, 2) != 1)
     return std::nullopt;  // reserved, type 1 = icon
-  const std::size_t count = U16(bytes, 4);
+  const std::size_t count = LoadLe16(bytes, 4);
   if (count == 0 || !Fits(kIconDirSize, count * kIconEntrySize, bytes.size()))
     return std::nullopt;
 
@@ -199,14 +193,14 @@ std::optional<ArgbImage> DecodeIco(Bytes bytes, int size) {
     const int w = bytes[at] == 0 ? 256 : bytes[at];  // a byte field: 0 stands for 256
     const int h = bytes[at + 1] == 0 ? 256 : bytes[at + 1];
     if (w == size && h == size)
-      candidates.push_back({at, U16(bytes, at + 6)});
+      candidates.push_back({at, LoadLe16(bytes, at + 6)});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.bpp > b.bpp; });
 
   for (const Candidate& c : candidates) {
-    const std::uint32_t length = U32(bytes, c.entry + 8);
-    const std::uint32_t offset = U32(bytes, c.entry + 12);
+    const std::uint32_t length = LoadLe32(bytes, c.entry + 8);
+    const std::uint32_t offset = LoadLe32(bytes, c.entry + 12);
     if (!Fits(offset, length, bytes.size()))
       continue;
     if (std::optional<ArgbImage> image = DecodeIconImage(bytes.subspan(offset, length), size)) {
@@ -219,7 +213,7 @@ std::optional<ArgbImage> DecodeIco(Bytes bytes, int size) {
 std::optional<ArgbImage> DecodeBmp(Bytes bytes) {
   if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
     return std::nullopt;
-  const std::uint32_t pixels_at = U32(bytes, 10);
+  const std::uint32_t pixels_at = LoadLe32(bytes, 10);
   const Bytes info = bytes.subspan(kFileHeaderSize);
   const std::optional<DibHeader> h = ReadInfoHeader(info);
   if (!h)

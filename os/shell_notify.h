@@ -1,17 +1,12 @@
-// The notification area (tray): the shell takes a 88-byte narrow-character icon block.
+// The notification area (tray): the shell takes the 88-byte narrow-character icon block
+// (formats/notify_block.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "formats/notify_block.h"
+
 namespace platform {
-
-inline constexpr std::uint32_t kNimAdd = 0;
-inline constexpr std::uint32_t kNimModify = 1;
-inline constexpr std::uint32_t kNimDelete = 2;
-
-/// The first, 88-byte version of the shell's icon block, as raw little-endian bytes.
-using NotifyIconBlock = std::array<std::uint8_t, 88>;
 
 class IShellNotify {
  public:

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "formats/byte_order.h"
+
 namespace {
 
 using platform::DriveHandle;
@@ -22,16 +24,6 @@ constexpr std::size_t kEntryCurrent = 3;
 constexpr std::size_t kEntryWorst = 4;
 constexpr std::size_t kEntryRaw = 5;
 constexpr std::size_t kThresholdEntryValue = 1;
-
-constexpr std::uint16_t LoadLe16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-constexpr void StoreLe32(std::uint8_t* at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
 
 // Closes the drive when the queries are done, and on the way out of an exception from them.
 class DeviceCloser {
@@ -59,7 +51,7 @@ std::string PhysicalDrivePath(int drive) {
 SmartInBlock BuildSmartInBlock(int drive, std::uint8_t features) {
   const auto bits = static_cast<unsigned>(drive);  // two's complement, as the driver sees it
   SmartInBlock in{};
-  StoreLe32(in.data() + platform::kInBufferSizeOffset, platform::kSmartSectorSize);
+  platform::StoreLe32(in, platform::kInBufferSizeOffset, platform::kSmartSectorSize);
   in[platform::kInFeaturesOffset] = features;
   in[platform::kInSectorCountOffset] = 1;
   in[platform::kInSectorNumberOffset] = 1;
@@ -90,7 +82,7 @@ void DecodeSmartSectors(TSmartSector values, TSmartSector thresholds, TZibSmartA
       continue;
     }
     attribute->Id = entry[kEntryId];
-    attribute->Flags = LoadLe16(entry + kEntryFlags);
+    attribute->Flags = platform::LoadLe16({entry, kEntrySize}, kEntryFlags);
     attribute->Current = entry[kEntryCurrent];
     attribute->Worst = entry[kEntryWorst];
     attribute->Threshold = threshold_table[kEntrySize * k + kThresholdEntryValue];

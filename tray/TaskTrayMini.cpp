@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "os/desktop.h"
 #include "vcl/ClassRegistry.h"
@@ -13,33 +12,11 @@ TMyCallback* CallbackWindow = nullptr;
 
 namespace {
 
-// The block's fields: the shell's first NOTIFYICONDATA, 32-bit little-endian words.
-constexpr std::size_t kCbSize = 0;
-constexpr std::size_t kHWnd = 4;
-constexpr std::size_t kUId = 8;
-constexpr std::size_t kUFlags = 12;
-constexpr std::size_t kUCallbackMessage = 16;
-constexpr std::size_t kHIcon = 20;
-constexpr std::size_t kSzTip = 24;
-constexpr std::size_t kTipCapacity = 64;  // 63 bytes of text and the terminating zero
-static_assert(kSzTip + kTipCapacity == std::tuple_size_v<platform::NotifyIconBlock>);
+using platform::NotifyField;
+using platform::SetNotifyField;
+using platform::SetNotifyTip;
 
-constexpr std::uint32_t kBlockSize = 88;
-constexpr std::uint32_t kNifMessageIconTip = 1 | 2 | 4;
-
-constexpr std::uint32_t kWmMouseMove = 512;
-constexpr std::uint32_t kWmLButtonDown = 513;
-constexpr std::uint32_t kWmLButtonUp = 514;
-constexpr std::uint32_t kWmRButtonUp = 517;
-constexpr std::uint32_t kWmMButtonDown = 519;
-constexpr std::uint32_t kWmMButtonUp = 520;
-static_assert(kWmMouseMove == 0x200 && kWmMButtonUp == 0x208);
-
-constexpr void Put32(platform::NotifyIconBlock& block, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    block[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
+constexpr auto kBlockSize = static_cast<std::uint32_t>(platform::kNotifyIconBlockSize);
 
 // Set when the process's callback window has been made, and left set when that window is
 // gone: the one window is never made again (see the constructor).
@@ -144,27 +121,27 @@ void TMyCallback::WMTrayNotify(TMessage& Message) {
   };
 
   switch (static_cast<std::uint32_t>(Message.LParam)) {
-    case kWmLButtonDown:
+    case platform::kWmLButtonDown:
       if (tray->OnMouseDown && tray->EnableMouseDown())
         raise(tray->OnMouseDown, mbLeft, ssLeft);
       break;
-    case kWmLButtonUp:
+    case platform::kWmLButtonUp:
       if (tray->OnMouseUp && tray->EnableMouseUp())
         raise(tray->OnMouseUp, mbLeft, ssLeft);
       break;
-    case kWmRButtonUp:
+    case platform::kWmRButtonUp:
       if (TPopupMenu* menu = tray->PopupMenuR()) {
         foreground();
         menu->Popup(X, Y);
         Pump();
       }
       break;
-    case kWmMButtonDown:
+    case platform::kWmMButtonDown:
       if (tray->OnMMouseDown && tray->EnableMMouseDown()) {
         raise(tray->OnMMouseDown, mbMiddle, ssMiddle);
       }
       break;
-    case kWmMButtonUp:
+    case platform::kWmMButtonUp:
       if (tray->OnMMouseUp && tray->EnableMMouseUp())
         raise(tray->OnMMouseUp, mbMiddle, ssMiddle);
       break;
@@ -200,9 +177,9 @@ TTaskTrayMini::TTaskTrayMini(TComponent* AOwner) : TComponent(AOwner) {
   icon_id_ = NextIconId();
   TrayIconList->emplace_back(std::to_string(icon_id_), this);
 
-  Put32(icon_data_, kCbSize, kBlockSize);
-  Put32(icon_data_, kUCallbackMessage, TrayCallbackMessage);
-  Put32(icon_data_, kUId, static_cast<std::uint32_t>(icon_id_));
+  SetNotifyField(icon_data_, NotifyField::kCbSize, kBlockSize);
+  SetNotifyField(icon_data_, NotifyField::kUCallbackMessage, TrayCallbackMessage);
+  SetNotifyField(icon_data_, NotifyField::kUId, static_cast<std::uint32_t>(icon_id_));
 }
 
 TTaskTrayMini::~TTaskTrayMini() {
@@ -235,23 +212,20 @@ void TTaskTrayMini::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TTaskTrayMini::SetIcon(std::uint8_t Mode, TIcon* Icon, const std::string& Tip) {
-  Put32(icon_data_, kCbSize, kBlockSize);
+  SetNotifyField(icon_data_, NotifyField::kCbSize, kBlockSize);
   // Without the callback window the handle field keeps the one last sent (0 if none), which
   // still names an icon added through the old window.
   if (CallbackWindow != nullptr) {
-    Put32(icon_data_, kHWnd, static_cast<std::uint32_t>(CallbackWindow->Handle()));
+    SetNotifyField(icon_data_, NotifyField::kHWnd,
+                   static_cast<std::uint32_t>(CallbackWindow->Handle()));
   }
-  Put32(icon_data_, kUId, static_cast<std::uint32_t>(icon_id_));
-  Put32(icon_data_, kUFlags, kNifMessageIconTip);
-  Put32(icon_data_, kUCallbackMessage, TrayCallbackMessage);
-  Put32(icon_data_, kHIcon, Icon != nullptr ? static_cast<std::uint32_t>(Icon->Handle()) : 0);
-
-  // The tip is a C string of at most 63 bytes: the cut counts bytes, so it may split a
-  // double-byte character. The rest of the field is cleared so the block is the same
-  // whatever tips came before.
-  const std::size_t length = std::min(std::min(Tip.find('\0'), Tip.size()), kTipCapacity - 1);
-  std::fill(icon_data_.begin() + kSzTip, icon_data_.end(), std::uint8_t{0});
-  std::memcpy(icon_data_.data() + kSzTip, Tip.data(), length);
+  SetNotifyField(icon_data_, NotifyField::kUId, static_cast<std::uint32_t>(icon_id_));
+  SetNotifyField(icon_data_, NotifyField::kUFlags,
+                 platform::kNifMessage | platform::kNifIcon | platform::kNifTip);
+  SetNotifyField(icon_data_, NotifyField::kUCallbackMessage, TrayCallbackMessage);
+  SetNotifyField(icon_data_, NotifyField::kHIcon,
+                 Icon != nullptr ? static_cast<std::uint32_t>(Icon->Handle()) : 0);
+  SetNotifyTip(icon_data_, Tip);
 
   std::uint32_t message = 0;
   switch (Mode) {

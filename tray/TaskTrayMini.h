@@ -14,7 +14,8 @@
 
 class TTaskTrayMini;
 
-inline constexpr std::uint32_t TrayCallbackMessage = WM_USER_BASE + 101;  // 1125
+inline constexpr std::uint32_t TrayCallbackMessage = platform::kTrayCallbackMessage;
+static_assert(TrayCallbackMessage == WM_USER_BASE + 101);
 
 class TMyCallback : public TWinControl {
  public:

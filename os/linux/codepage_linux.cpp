@@ -3,33 +3,19 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "os/codepage.h"
+#include "os/linux/unique_fd.h"
 
 namespace platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// One conversion descriptor per call: iconv keeps state in it, and the texts are a few bytes.
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (valid())
-      iconv_close(cd_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
 
 // Without glibc's CP932 module (a trimmed system) the text still shows: the ASCII half of the
 // code page is ASCII, everything else becomes the replacement character.
@@ -44,8 +30,9 @@ std::u32string DecodeAsciiOnly(std::string_view text) {
 
 // UTF-32LE out of iconv, so that the two encoders below need no second conversion.
 std::u32string DecodeCp932(std::string_view text) {
-  IconvHandle cd("UTF-32LE", "CP932");
-  if (!cd.valid())
+  // One conversion descriptor per call: iconv keeps state in it, and the texts are a few bytes.
+  const linux_io::UniqueIconv cd(iconv_open("UTF-32LE", "CP932"));
+  if (!cd)
     return DecodeAsciiOnly(text);
   std::u32string out;
   out.reserve(text.size());
@@ -59,11 +46,10 @@ std::u32string DecodeCp932(std::string_view text) {
     const std::size_t result = iconv(cd.get(), &in, &in_left, &out_ptr, &out_left);
     const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
     const std::size_t produced = buffer.size() - out_left;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                                              produced);
     for (std::size_t i = 0; i + 4 <= produced; i += 4) {
-      const auto b = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(buffer[i + k]));
-      };
-      out.push_back(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
+      out.push_back(LoadLe32(bytes, i));
     }
     if (error == EILSEQ || error == EINVAL) {
       // A byte that starts no valid sequence (or a lead byte cut off at the end): replace that

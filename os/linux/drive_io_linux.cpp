@@ -133,7 +133,7 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
   // does not flush the disk and wake it from standby. O_NONBLOCK opens drives without media.
   UniqueFd fd(open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   const int open_error = errno;
-  if (!fd.valid()) {
+  if (!fd) {
     last_failure_ = ClassifyOpenError(open_error);
     return DriveHandle::kInvalid;
   }

@@ -46,7 +46,7 @@ FileState ReadFile(const std::string& path) {
   FileState state;
   // Non-blocking, so that a FIFO or device of that name cannot hold the program up.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) {
+  if (!fd) {
     // A missing file in an existing folder is an empty profile; anything else cannot be read.
     if (errno == ENOENT && IsDirectory(ParentOf(path)))
       state.kind = FileState::Kind::kMissing;
@@ -96,12 +96,12 @@ class TempFile {
     static unsigned counter = 0;
     const std::string dir = ParentOf(target);
     const std::string base = target.substr(target.rfind('/') + 1);
-    for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
       path_ = dir + "/." + base + "." + std::to_string(::getpid()) + "-" +
               std::to_string(counter++) + ".tmp";
       // 0666 before the umask: a new settings file gets the same mode as any other new file.
       fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-      if (!fd_.valid() && errno != EEXIST)
+      if (!fd_ && errno != EEXIST)
         break;
     }
   }
@@ -113,7 +113,7 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool valid() const { return fd_.valid(); }
+  bool valid() const { return static_cast<bool>(fd_); }
   int fd() const { return fd_.get(); }
   /// Closes the file and renames it over `target`; false leaves the target untouched.
   bool CommitTo(const std::string& target) {
@@ -162,7 +162,7 @@ bool ReplaceFile(const std::string& target, std::string_view text, const FileSta
     return false;
   // Make the rename itself durable; the new content is already in place either way.
   UniqueFd dir(::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid())
+  if (dir)
     ::fsync(dir.get());
   return true;
 }

@@ -36,8 +36,6 @@
 #include <QDBusInterface>
 #include <QMouseEvent>
 #include <QString>
-#include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "os/codepage.h"
@@ -49,33 +47,11 @@
 namespace platform::qt {
 namespace {
 
-constexpr std::uint32_t kNifMessage = 1;
-constexpr std::uint32_t kNifIcon = 2;
-constexpr std::uint32_t kNifTip = 4;
-constexpr std::size_t kTipOffset = 24;
-constexpr std::size_t kTipBytes = 63;
-
-constexpr std::uint32_t kWmLButtonDown = 513;
-constexpr std::uint32_t kWmLButtonUp = 514;
-constexpr std::uint32_t kWmLButtonDblClk = 515;
-constexpr std::uint32_t kWmRButtonDown = 516;
-constexpr std::uint32_t kWmRButtonUp = 517;
-constexpr std::uint32_t kWmMButtonDown = 519;
-constexpr std::uint32_t kWmMButtonUp = 520;
-
 // The object name Qt gives the widget it docks into an XEmbed tray host.
 constexpr char kXEmbedTrayWidget[] = "QSystemTrayIconSys";
 
-constexpr std::uint32_t Get32(const NotifyIconBlock& block, std::size_t at) {
-  return static_cast<std::uint32_t>(block[at]) | (static_cast<std::uint32_t>(block[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(block[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(block[at + 3]) << 24);
-}
-
 QString TipOf(const NotifyIconBlock& block) {
-  const auto* tip = reinterpret_cast<const char*>(block.data() + kTipOffset);
-  const std::string_view bytes(tip, std::find(tip, tip + kTipBytes, '\0') - tip);
-  return QString::fromStdString(Cp932ToUtf8(bytes));
+  return QString::fromStdString(Cp932ToUtf8(GetNotifyTip(block)));
 }
 
 // The Windows mouse message of a raw button event; 0 for other buttons and events.
@@ -177,7 +153,8 @@ QtShellNotify::~QtShellNotify() {
 }
 
 bool QtShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) {
-  const Key key{Get32(block, 4), Get32(block, 8)};
+  const Key key{GetNotifyField(block, NotifyField::kHWnd),
+                GetNotifyField(block, NotifyField::kUId)};
   auto it = shown_.find(key);
   switch (message) {
     case kNimAdd: {
@@ -230,12 +207,12 @@ QMenu* QtShellNotify::PublishedMenu(std::uint32_t window, std::uint32_t id) cons
 }
 
 void QtShellNotify::Apply(Shown& shown, const NotifyIconBlock& block) {
-  const std::uint32_t flags = Get32(block, 12);
+  const std::uint32_t flags = GetNotifyField(block, NotifyField::kUFlags);
   if (flags & kNifMessage)
-    shown.callback_message = Get32(block, 16);
+    shown.callback_message = GetNotifyField(block, NotifyField::kUCallbackMessage);
   // The widget set's icon is copied now; the caller may free its icon right after the call.
   if (flags & kNifIcon)
-    shown.icon->setIcon(icons_(Get32(block, 20)));
+    shown.icon->setIcon(icons_(GetNotifyField(block, NotifyField::kHIcon)));
   if (flags & kNifTip)
     shown.icon->setToolTip(TipOf(block));
 }

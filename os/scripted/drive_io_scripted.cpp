@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <utility>
+
+#include "formats/byte_order.h"
 
 namespace platform {
 namespace {
@@ -77,33 +80,22 @@ std::optional<Script> ReadScript(const std::string& file) {
   return script;
 }
 
-void StoreLe16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void StoreLe32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
-void FillSector(std::uint8_t features, std::uint8_t temperature, std::uint8_t* sector) {
+void FillSector(std::uint8_t features, std::uint8_t temperature, std::span<std::uint8_t> sector) {
   constexpr std::size_t kTable = 2;
   constexpr std::size_t kEntry = 12;
-  StoreLe16(sector, 0x0010);  // data structure revision
+  StoreLe16(sector, 0, 0x0010);  // data structure revision
   for (std::size_t k = 0; k < std::size(kSlots); ++k) {
     const Slot& slot = kSlots[k];
-    std::uint8_t* entry = sector + kTable + kEntry * k;
+    const std::span<std::uint8_t> entry = sector.subspan(kTable + kEntry * k, kEntry);
     entry[0] = slot.id;
     if (features == kReadThresholds) {
       entry[1] = slot.threshold;
       continue;
     }
-    StoreLe16(entry + 1, slot.flags);
+    StoreLe16(entry, 1, slot.flags);
     entry[3] = slot.current;
     entry[4] = slot.worst;
-    StoreLe32(entry + 5, slot.raw);
+    StoreLe32(entry, 5, slot.raw);
     if (slot.id == kTemperatureId) {
       entry[5] = temperature;
     }
@@ -156,7 +148,8 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
   if (!script || script->answer == Answer::kNothing) {
     return false;
   }
-  FillSector(in[kInFeaturesOffset], script->temperature, out.data() + kOutDataOffset);
+  FillSector(in[kInFeaturesOffset], script->temperature,
+             std::span(out).subspan(kOutDataOffset, kSmartSectorSize));
   return true;
 }
 

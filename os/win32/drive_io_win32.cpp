@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "os/drive_io.h"
+#include "os/win32/scoped_win32.h"
 
 namespace platform {
 namespace {
+
+using win32::ScopedFile;
 
 // The blocks travel to the driver as they are, so they must be the system's structures exactly.
 static_assert(sizeof(SENDCMDINPARAMS) == kSmartInBlockSize);
@@ -33,10 +36,10 @@ class Win32DriveIo final : public IDriveIo {
   DriveHandle OpenDevice(const std::string& path) override {
     // Read-write access is what the SMART control code demands; it is also why the program
     // needs administrator rights.
-    HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    if (!file) {
       const DWORD error = GetLastError();
       last_failure_ = (error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD)
                           ? OpenFailure::kAccessDenied
@@ -44,7 +47,8 @@ class Win32DriveIo final : public IDriveIo {
       return DriveHandle::kInvalid;
     }
     last_failure_ = OpenFailure::kNone;
-    return FromHandle(handle);
+    // From here the caller owns it, until CloseDevice.
+    return FromHandle(file.release());
   }
 
   OpenFailure LastOpenFailure() const override { return last_failure_; }
@@ -57,7 +61,7 @@ class Win32DriveIo final : public IDriveIo {
                            out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
   }
 
-  void CloseDevice(DriveHandle handle) override { CloseHandle(ToHandle(handle)); }
+  void CloseDevice(DriveHandle handle) override { ScopedFile closed(ToHandle(handle)); }
 
   std::string DescribeDevice(const std::string& path) const override { return path; }
 

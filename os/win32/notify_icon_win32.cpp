@@ -12,23 +12,41 @@
 namespace platform::win32 {
 namespace {
 
+// The block's numbers are the shell's own.
 static_assert(NIM_ADD == kNimAdd && NIM_MODIFY == kNimModify && NIM_DELETE == kNimDelete);
+static_assert(NIF_MESSAGE == kNifMessage && NIF_ICON == kNifIcon && NIF_TIP == kNifTip);
+static_assert(WM_USER + 101 == kTrayCallbackMessage);
+static_assert(WM_MOUSEMOVE == kWmMouseMove && WM_LBUTTONDOWN == kWmLButtonDown &&
+              WM_LBUTTONUP == kWmLButtonUp && WM_LBUTTONDBLCLK == kWmLButtonDblClk &&
+              WM_RBUTTONDOWN == kWmRButtonDown && WM_RBUTTONUP == kWmRButtonUp &&
+              WM_RBUTTONDBLCLK == kWmRButtonDblClk && WM_MBUTTONDOWN == kWmMButtonDown &&
+              WM_MBUTTONUP == kWmMButtonUp && WM_MBUTTONDBLCLK == kWmMButtonDblClk);
 // The narrow block is the shell's own first structure on this (32-bit) system.
-static_assert(NOTIFYICONDATAA_V1_SIZE == std::tuple_size_v<NotifyIconBlock>);
-static_assert(offsetof(NOTIFYICONDATAA, hWnd) == 4 && offsetof(NOTIFYICONDATAA, uID) == 8 &&
-              offsetof(NOTIFYICONDATAA, uFlags) == 12 &&
-              offsetof(NOTIFYICONDATAA, uCallbackMessage) == 16 &&
-              offsetof(NOTIFYICONDATAA, hIcon) == 20 && offsetof(NOTIFYICONDATAA, szTip) == 24);
+constexpr std::size_t At(NotifyField field) {
+  return static_cast<std::size_t>(field);
+}
+static_assert(NOTIFYICONDATAA_V1_SIZE == kNotifyIconBlockSize);
+static_assert(offsetof(NOTIFYICONDATAA, cbSize) == At(NotifyField::kCbSize) &&
+              offsetof(NOTIFYICONDATAA, hWnd) == At(NotifyField::kHWnd) &&
+              offsetof(NOTIFYICONDATAA, uID) == At(NotifyField::kUId) &&
+              offsetof(NOTIFYICONDATAA, uFlags) == At(NotifyField::kUFlags) &&
+              offsetof(NOTIFYICONDATAA, uCallbackMessage) == At(NotifyField::kUCallbackMessage) &&
+              offsetof(NOTIFYICONDATAA, hIcon) == At(NotifyField::kHIcon) &&
+              offsetof(NOTIFYICONDATAA, szTip) == kNotifyTipOffset);
+// The first version ends after 64 bytes of szTip (later ones made the field longer).
+static_assert(NOTIFYICONDATAA_V1_SIZE == kNotifyTipOffset + kNotifyTipField);
 
-constexpr std::size_t kTipOffset = 24;
-constexpr std::size_t kTipBytes = 63;
 // The first version's tip field holds 64 wide characters; 63 bytes never convert to more.
 constexpr std::size_t kWideTipUnits = 64;
 
-constexpr std::uint32_t Get32(const NotifyIconBlock& block, std::size_t at) {
-  return static_cast<std::uint32_t>(block[at]) | (static_cast<std::uint32_t>(block[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(block[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(block[at + 3]) << 24);
+HWND WindowOf(const NotifyIconBlock& block) {
+  return reinterpret_cast<HWND>(
+      static_cast<std::uintptr_t>(GetNotifyField(block, NotifyField::kHWnd)));
+}
+
+HICON IconOf(const NotifyIconBlock& block) {
+  return reinterpret_cast<HICON>(
+      static_cast<std::uintptr_t>(GetNotifyField(block, NotifyField::kHIcon)));
 }
 
 }  // namespace
@@ -36,15 +54,13 @@ constexpr std::uint32_t Get32(const NotifyIconBlock& block, std::size_t at) {
 NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block) {
   NOTIFYICONDATAW data{};
   data.cbSize = NOTIFYICONDATAW_V1_SIZE;
-  data.hWnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(Get32(block, 4)));
-  data.uID = Get32(block, 8);
-  data.uFlags = Get32(block, 12);
-  data.uCallbackMessage = Get32(block, 16);
-  data.hIcon = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(Get32(block, 20)));
+  data.hWnd = WindowOf(block);
+  data.uID = GetNotifyField(block, NotifyField::kUId);
+  data.uFlags = GetNotifyField(block, NotifyField::kUFlags);
+  data.uCallbackMessage = GetNotifyField(block, NotifyField::kUCallbackMessage);
+  data.hIcon = IconOf(block);
 
-  const auto* tip = reinterpret_cast<const char*>(block.data() + kTipOffset);
-  const std::string_view bytes(tip, std::find(tip, tip + kTipBytes, '\0') - tip);
-  const std::u16string wide = Cp932ToUtf16(bytes);
+  const std::u16string wide = Cp932ToUtf16(GetNotifyTip(block));
   const std::size_t units = std::min(wide.size(), kWideTipUnits - 1);
   std::copy_n(wide.begin(), units, data.szTip);
   data.szTip[units] = L'\0';

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "os/shell_notify.h"
-#include "os/win32/scoped.h"
+#include "os/win32/scoped_win32.h"
 
 namespace platform::win32 {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os/win32/scoped.h"
+#include "os/win32/scoped_win32.h"
 
 namespace platform::win32 {
 

@@ -385,14 +385,10 @@ class PaintedPeer final : public ChildPeer {
 
 void PaintedPeer::Paint() {
   PAINTSTRUCT ps{};
-  HDC screen = BeginPaint(Window(), &ps);
-  struct EndPaintAtExit {
-    HWND window;
-    PAINTSTRUCT* ps;
-    ~EndPaintAtExit() { EndPaint(window, ps); }
-  } end{Window(), &ps};
-  if (screen == nullptr)
+  const ScopedPaintDc paint(BeginPaint(Window(), &ps), EndPaintFree{Window(), &ps});
+  if (!paint)
     return;
+  HDC screen = paint.get();
   RECT client{};
   GetClientRect(Window(), &client);
   if (client.right <= 0 || client.bottom <= 0)

@@ -145,7 +145,8 @@ class FormPeer final : public WindowPeer {
   void SetTip(HWND tool, const std::wstring& text);
 
  protected:
-  void ReleaseOwnedWindows() override { tooltip_.release(); }
+  // The system destroyed the tooltip with its owner: forget it without destroying it again.
+  void ReleaseOwnedWindows() override { static_cast<void>(tooltip_.release()); }
 
  private:
   /// The outer size for the form's client size at the window's resolution.

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "os/win32/scoped.h"
+#include "os/win32/scoped_win32.h"
 #include "os/win32/ui_widgetset.h"
 
 class TTimer;

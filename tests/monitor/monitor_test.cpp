@@ -15,18 +15,6 @@
 
 namespace {
 
-using platform::NotifyIconBlock;
-
-std::string TipOf(const NotifyIconBlock& block) {
-  return std::string(reinterpret_cast<const char*>(block.data() + 24));
-}
-
-std::uint32_t Read32(const NotifyIconBlock& block, std::size_t at) {
-  return static_cast<std::uint32_t>(block[at]) | (static_cast<std::uint32_t>(block[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(block[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(block[at + 3]) << 24);
-}
-
 // One shown temperature as the shell saw it.
 struct Shown {
   std::uint32_t message;
@@ -61,7 +49,7 @@ class MonitorWindow : public ::testing::Test {
 
   void Record() {
     const auto& call = fakes.shell.calls.back();
-    const std::uint32_t hicon = Read32(call.block, 20);
+    const std::uint32_t hicon = GetNotifyField(call.block, platform::NotifyField::kHIcon);
     int image = -1;
     if (const platform::ArgbImage* picture = fakes.ui.IconImage(hicon)) {
       for (int i = 0; i < Form1->ImageList1->Count(); ++i) {
@@ -69,7 +57,7 @@ class MonitorWindow : public ::testing::Test {
           image = i;
       }
     }
-    shown.push_back({call.message, TipOf(call.block), image});
+    shown.push_back({call.message, std::string(platform::GetNotifyTip(call.block)), image});
     log.push_back("shell " + std::to_string(call.message));
   }
 

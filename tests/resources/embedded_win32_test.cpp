@@ -12,10 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "formats/byte_order.h"
 #include "os/resources.h"
 
 namespace {
 
+using platform::LoadLe16;
+using platform::LoadLe32;
 using platform::ResourceBytes;
 
 /// The bytes of one resource of this executable; empty when it is missing. Loaded resources
@@ -31,13 +34,6 @@ std::span<const std::uint8_t> Resource(LPCSTR name, LPCSTR type) {
   return {data, SizeofResource(nullptr, found)};
 }
 
-std::uint32_t Le(std::span<const std::uint8_t> b, std::size_t at, int width) {
-  std::uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i)
-    v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-  return v;
-}
-
 TEST(EmbeddedResources, IconsMatchTheShippedFiles) {
   for (const char* name : {"MAINICON", "TRAYAQUA", "TRAYLIME", "TRAYRED"}) {
     SCOPED_TRACE(name);
@@ -46,14 +42,14 @@ TEST(EmbeddedResources, IconsMatchTheShippedFiles) {
     // GRPICONDIR: reserved, type, count; then 14-byte entries ending in the RT_ICON id.
     const std::span<const std::uint8_t> group = Resource(name, RT_GROUP_ICON);
     ASSERT_EQ(group.size(), 6u + 14u);
-    EXPECT_EQ(Le(group, 2, 2), 1u);
-    EXPECT_EQ(Le(group, 4, 2), 1u);
+    EXPECT_EQ(LoadLe16(group, 2), 1u);
+    EXPECT_EQ(LoadLe16(group, 4), 1u);
     // Width, height, colour count, reserved, planes, bit count, length: as in the file.
     EXPECT_TRUE(std::equal(group.begin() + 6, group.begin() + 6 + 12, file.begin() + 6));
-    const auto id = static_cast<WORD>(Le(group, 6 + 12, 2));
+    const auto id = static_cast<WORD>(LoadLe16(group, 6 + 12));
     const std::span<const std::uint8_t> image = Resource(MAKEINTRESOURCEA(id), RT_ICON);
     const std::span<const std::uint8_t> file_image =
-        file.subspan(Le(file, 6 + 12, 4), Le(file, 6 + 8, 4));
+        file.subspan(LoadLe32(file, 6 + 12), LoadLe32(file, 6 + 8));
     ASSERT_EQ(image.size(), file_image.size());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), file_image.begin()));
   }

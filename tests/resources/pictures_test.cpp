@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/byte_order.h"
 #include "formats/image_decode.h"
 #include "os/resources.h"
 
@@ -18,6 +19,7 @@ namespace {
 using platform::ArgbImage;
 using platform::DecodeBmp;
 using platform::DecodeIco;
+using platform::LoadLe16;
 using platform::ResourceBytes;
 
 constexpr std::uint32_t kClear = 0x00000000;
@@ -31,10 +33,6 @@ constexpr std::uint32_t kOlive = 0xFF808000;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kGrey = 0xFF808080;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-
-std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
-}
 
 std::set<std::uint32_t> Colours(const ArgbImage& image, int x0, int x1) {
   std::set<std::uint32_t> seen;
@@ -71,12 +69,12 @@ TEST(Pictures, IconsAreSingleSixteenColourImages) {
   for (const auto& icon : icons) {
     const std::span<const std::uint8_t> b = ResourceBytes(icon.name);
     ASSERT_GE(b.size(), 22u + 40u) << icon.name;
-    EXPECT_EQ(Le16(b, 4), 1u) << icon.name << ": one image";
+    EXPECT_EQ(LoadLe16(b, 4), 1u) << icon.name << ": one image";
     EXPECT_EQ(b[6], icon.size) << icon.name;
     EXPECT_EQ(b[7], icon.size) << icon.name;
     EXPECT_EQ(b[8], 16) << icon.name << ": 16 colours";
-    EXPECT_EQ(Le16(b, 12), 4u) << icon.name << ": 4 bits per pixel";
-    EXPECT_EQ(Le16(b, 22 + 14), 4u) << icon.name << ": 4 bits per pixel in the header";
+    EXPECT_EQ(LoadLe16(b, 12), 4u) << icon.name << ": 4 bits per pixel";
+    EXPECT_EQ(LoadLe16(b, 22 + 14), 4u) << icon.name << ": 4 bits per pixel in the header";
     EXPECT_TRUE(DecodeIco(b, icon.size).has_value()) << icon.name;
   }
 }
@@ -174,7 +172,7 @@ TEST(Pictures, HideGlyphHasTwoFramesOnOlive) {
   const ArgbImage& glyph = *decoded;
   ASSERT_EQ(glyph.width, 32);
   ASSERT_EQ(glyph.height, 16);
-  EXPECT_EQ(Le16(ResourceBytes("HIDEGLYPH"), 14 + 14), 4u) << "4 bits per pixel";
+  EXPECT_EQ(LoadLe16(ResourceBytes("HIDEGLYPH"), 14 + 14), 4u) << "4 bits per pixel";
 
   // The bottom-left pixel names the transparent colour.
   EXPECT_EQ(glyph.At(0, 15), kOlive);

@@ -155,12 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ModifyDegrees", 1, "38\x81\x8E", platform::kNimModify,
                   std::string("\x33\x38\x81\x8E\x00", 5)},
         BlockCase{"DeleteVarnok", 2, "Varnok", platform::kNimDelete, std::string("Varnok\0", 7)},
-        BlockCase{"TipOf63BytesWhole", 1, k63, platform::kNimModify, k63 + '\0'},
-        BlockCase{"TipOf64BytesLosesItsLastByte", 1, k63 + 'b', platform::kNimModify, k63 + '\0'},
-        // The cut counts bytes: a double-byte character across it keeps its lead byte only.
-        BlockCase{"CutSplitsADoubleByteCharacter", 1, std::string(62, 'a') + "\x81\x8E",
-                  platform::kNimModify, std::string(62, 'a') + "\x81" + '\0'},
-        BlockCase{"EmptyTip", 0, "", platform::kNimAdd, std::string(1, '\0')}),
+        // The tip's own rules (63 bytes whole, a double-byte character split by the cut, an
+        // empty tip) are tested with the block's layout in tests/formats.
+        BlockCase{"TipOf64BytesLosesItsLastByte", 1, k63 + 'b', platform::kNimModify, k63 + '\0'}),
     [](const testing::TestParamInfo<BlockCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -271,7 +268,8 @@ TEST_F(TrayTest, TheFirstComponentMakesTheCallbackWindowAndLaterOnesShareIt) {
 
   auto icon = NewIcon();
   b->SetIcon(0, icon.get(), "b");
-  EXPECT_EQ(ui.FindControl(shell.calls[0].block[4] | (shell.calls[0].block[5] << 8)), window);
+  EXPECT_EQ(ui.FindControl(GetNotifyField(shell.calls[0].block, platform::NotifyField::kHWnd)),
+            window);
   EXPECT_TRUE(first->HandleAllocated());  // the parent's window comes first
 }
 

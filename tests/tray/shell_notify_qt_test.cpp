@@ -20,6 +20,7 @@
 #include "os/qt/qt_widgetset.h"
 #include "os/system.h"
 #include "tests/support/fakes.h"
+#include "tests/support/notify_blocks.h"
 #include "tray/TaskTrayMini.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -29,22 +30,7 @@ namespace {
 using platform::NotifyIconBlock;
 using platform::qt::QtShellNotify;
 
-NotifyIconBlock Block(std::uint32_t window, std::uint32_t id, std::uint32_t icon,
-                      const std::string& tip, std::uint32_t flags = 7) {
-  NotifyIconBlock block{};
-  const auto put = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      block[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  put(0, 88);
-  put(4, window);
-  put(8, id);
-  put(12, flags);
-  put(16, 1125);
-  put(20, icon);
-  std::copy(tip.begin(), tip.end(), block.begin() + 24);
-  return block;
-}
+using fakes::NotifyBlock;
 
 QIcon Solid(Qt::GlobalColor colour) {
   QPixmap pixmap(16, 16);
@@ -166,7 +152,8 @@ class QtShell : public testing::Test {
     scope.reset();
   }
   QSystemTrayIcon* Add(std::uint32_t id = 1, std::uint32_t flags = 7) {
-    EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, id, 1, "x", flags)));
+    EXPECT_TRUE(
+        shell->Shell_NotifyIconA(platform::kNimAdd, NotifyBlock(handle, id, 1, "x", flags)));
     return shell->FindTrayIcon(handle, id);
   }
 
@@ -182,36 +169,37 @@ class QtShell : public testing::Test {
 
 TEST_F(QtShell, KeepsOneIconPerWindowAndId) {
   const std::uint32_t other_window = handle + 1;
-  ASSERT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, 1, 1, "38\x81\x8E")));
+  ASSERT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, NotifyBlock(handle, 1, 1, "38\x81\x8E")));
   QSystemTrayIcon* icon = shell->FindTrayIcon(handle, 1);
   ASSERT_NE(icon, nullptr);
   EXPECT_TRUE(icon->isVisible());
   EXPECT_EQ(icon->toolTip(), QStringLiteral("38℃"));
   EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::red));
 
-  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(handle, 1, 2, "again")));
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, Block(other_window, 1, 2, "other")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimAdd, NotifyBlock(handle, 1, 2, "again")));
+  EXPECT_TRUE(
+      shell->Shell_NotifyIconA(platform::kNimAdd, NotifyBlock(other_window, 1, 2, "other")));
   EXPECT_NE(shell->FindTrayIcon(other_window, 1), icon);
 
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 2, "Varnok")));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, NotifyBlock(handle, 1, 2, "Varnok")));
   EXPECT_EQ(icon->toolTip(), QStringLiteral("Varnok"));
   EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::green));
   // Only what the flags name changes.
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 1, "none", 0)));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimModify, NotifyBlock(handle, 1, 1, "none", 0)));
   EXPECT_EQ(icon->toolTip(), QStringLiteral("Varnok"));
   EXPECT_EQ(MiddleOf(icon->icon()), QColor(Qt::green));
 
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, NotifyBlock(handle, 1, 1, "")));
   EXPECT_EQ(shell->FindTrayIcon(handle, 1), nullptr);
   EXPECT_NE(shell->FindTrayIcon(other_window, 1), nullptr);
-  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
-  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimModify, Block(handle, 1, 1, "")));
-  EXPECT_FALSE(shell->Shell_NotifyIconA(3, Block(other_window, 1, 1, "")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimDelete, NotifyBlock(handle, 1, 1, "")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(platform::kNimModify, NotifyBlock(handle, 1, 1, "")));
+  EXPECT_FALSE(shell->Shell_NotifyIconA(3, NotifyBlock(other_window, 1, 1, "")));
 }
 
 TEST_F(QtShell, TheTipIsCutAt63BytesAndDamageShowsAsReplacement) {
   const std::string tip = std::string(62, 'a') + "\x81\x8E";  // the unit cut it after 0x81
-  NotifyIconBlock block = Block(handle, 1, 1, tip.substr(0, 63));
+  NotifyIconBlock block = NotifyBlock(handle, 1, 1, tip.substr(0, 63));
   ASSERT_TRUE(shell->Shell_NotifyIconA(platform::kNimAdd, block));
   EXPECT_EQ(shell->FindTrayIcon(handle, 1)->toolTip(), QString(62, 'a') + QChar(0xFFFD));
 }

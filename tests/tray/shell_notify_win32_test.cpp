@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "os/win32/notify_icon_win32.h"
-#include "os/win32/scoped.h"
+#include "os/win32/scoped_win32.h"
 #include "os/win32/ui_widgetset.h"
 #include "tests/tray/narrow_block_win32.h"
 

@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_order.h"
+
 namespace {
 
 using platform::ArgbImage;
 using platform::DecodeBmp;
 using platform::DecodeIco;
+using platform::StoreLe16;
+using platform::StoreLe32;
 using Bytes = std::vector<std::uint8_t>;
 
 // 2 x 2 icon, 4 bits per pixel, a 4-entry colour table and an AND mask.
@@ -105,15 +109,6 @@ const Bytes kBmp8 = {
     0x01, 0x00, 0x00, 0x00,                          // one row: index 1, index 0
 };
 
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 ArgbImage Image(int w, int h, std::vector<std::uint32_t> pixels) {
   return ArgbImage{w, h, std::move(pixels)};
 }
@@ -142,7 +137,7 @@ TEST(ImageDecode, IconFallsBackWhenTheDeepestImageIsDamaged) {
   const std::optional<ArgbImage> four_bit = DecodeIco(kIco4, 2);
   ASSERT_TRUE(four_bit.has_value());
   Bytes b = kIcoTwo;
-  Put16(b, kIcoTwo32At + 14, 3);  // 3 bits per pixel: not a format
+  StoreLe16(b, kIcoTwo32At + 14, 3);  // 3 bits per pixel: not a format
   EXPECT_EQ(DecodeIco(b, 2), four_bit);
 
   // Cut anywhere inside the 32-bit image: the complete 4-bit one is still there.
@@ -160,7 +155,7 @@ TEST(ImageDecode, IconFallsBackWhenTheDeepestImageIsDamaged) {
 TEST(ImageDecode, AlphaIconMayLeaveOutItsMask) {
   Bytes b = kIcoTwo;
   b.resize(b.size() - 8);
-  Put32(b, 30, 56);  // entry 1's length without the mask rows
+  StoreLe32(b, 30, 56);  // entry 1's length without the mask rows
   EXPECT_EQ(DecodeIco(b, 2), DecodeIco(kIcoTwo, 2));
   ASSERT_TRUE(DecodeIco(b, 2).has_value());
 }
@@ -193,7 +188,7 @@ TEST(ImageDecode, BitmapEightBit) {
 
 TEST(ImageDecode, TopDownBitmapKeepsItsRowOrder) {
   Bytes b = kBmp24;
-  Put32(b, 22, static_cast<std::uint32_t>(-2));
+  StoreLe32(b, 22, static_cast<std::uint32_t>(-2));
   EXPECT_EQ(DecodeBmp(b), Image(2, 2,
                                 {0xFF102030, 0xFF405060,  //
                                  0xFFFFFFFF, 0xFF000080}));
@@ -229,13 +224,13 @@ TEST(ImageDecode, DamagedIconsAreRejected) {
   constexpr std::size_t h = kIco4ImageAt;  // the image's BITMAPINFOHEADER
   const Damage cases[] = {
       {"reserved word set", [](Bytes& b) { b[0] = 1; }},
-      {"cursor, not icon", [](Bytes& b) { Put16(b, 2, 2); }},
-      {"no entries", [](Bytes& b) { Put16(b, 4, 0); }},
-      {"directory past the end", [](Bytes& b) { Put16(b, 4, 0xFFFF); }},
+      {"cursor, not icon", [](Bytes& b) { StoreLe16(b, 2, 2); }},
+      {"no entries", [](Bytes& b) { StoreLe16(b, 4, 0); }},
+      {"directory past the end", [](Bytes& b) { StoreLe16(b, 4, 0xFFFF); }},
       {"entry of another size", [](Bytes& b) { b[6] = 3; }},
-      {"image length past the end", [](Bytes& b) { Put32(b, 14, 0xFFFFFFFF); }},
-      {"offset past the end", [](Bytes& b) { Put32(b, 18, 94); }},
-      {"offset + length wraps", [](Bytes& b) { Put32(b, 18, 0xFFFFFFF0); }},
+      {"image length past the end", [](Bytes& b) { StoreLe32(b, 14, 0xFFFFFFFF); }},
+      {"offset past the end", [](Bytes& b) { StoreLe32(b, 18, 94); }},
+      {"offset + length wraps", [](Bytes& b) { StoreLe32(b, 18, 0xFFFFFFF0); }},
       {"PNG entry",
        [](Bytes& b) {
          b[h] = 0x89;
@@ -243,15 +238,15 @@ TEST(ImageDecode, DamagedIconsAreRejected) {
          b[h + 2] = 'N';
          b[h + 3] = 'G';
        }},
-      {"core header", [](Bytes& b) { Put32(b, h, 12); }},
-      {"header past the end", [](Bytes& b) { Put32(b, h, 0xFFFFFFFF); }},
-      {"header width differs", [](Bytes& b) { Put32(b, h + 4, 3); }},
-      {"height not doubled", [](Bytes& b) { Put32(b, h + 8, 2); }},
-      {"height top-down", [](Bytes& b) { Put32(b, h + 8, static_cast<std::uint32_t>(-4)); }},
-      {"no planes", [](Bytes& b) { Put16(b, h + 12, 0); }},
-      {"3 bits per pixel", [](Bytes& b) { Put16(b, h + 14, 3); }},
-      {"run-length encoded", [](Bytes& b) { Put32(b, h + 16, 2); }},
-      {"17 colours at 4 bits", [](Bytes& b) { Put32(b, h + 32, 17); }},
+      {"core header", [](Bytes& b) { StoreLe32(b, h, 12); }},
+      {"header past the end", [](Bytes& b) { StoreLe32(b, h, 0xFFFFFFFF); }},
+      {"header width differs", [](Bytes& b) { StoreLe32(b, h + 4, 3); }},
+      {"height not doubled", [](Bytes& b) { StoreLe32(b, h + 8, 2); }},
+      {"height top-down", [](Bytes& b) { StoreLe32(b, h + 8, static_cast<std::uint32_t>(-4)); }},
+      {"no planes", [](Bytes& b) { StoreLe16(b, h + 12, 0); }},
+      {"3 bits per pixel", [](Bytes& b) { StoreLe16(b, h + 14, 3); }},
+      {"run-length encoded", [](Bytes& b) { StoreLe32(b, h + 16, 2); }},
+      {"17 colours at 4 bits", [](Bytes& b) { StoreLe32(b, h + 32, 17); }},
       {"palette index past the table", [](Bytes& b) { b[h + 56] = 0x50; }},
   };
   for (const Damage& c : cases) {
@@ -265,27 +260,27 @@ TEST(ImageDecode, DamagedBitmapsAreRejected) {
   constexpr std::size_t h = 14;  // BITMAPINFOHEADER
   const Damage cases[] = {
       {"not BM", [](Bytes& b) { b[1] = 'A'; }},
-      {"pixels past the end", [](Bytes& b) { Put32(b, 10, 0xFFFFFFFF); }},
-      {"pixels over the header", [](Bytes& b) { Put32(b, 10, 20); }},
-      {"core header", [](Bytes& b) { Put32(b, h, 12); }},
-      {"header past the end", [](Bytes& b) { Put32(b, h, 0x7FFFFFFF); }},
-      {"zero width", [](Bytes& b) { Put32(b, h + 4, 0); }},
-      {"negative width", [](Bytes& b) { Put32(b, h + 4, static_cast<std::uint32_t>(-2)); }},
-      {"width over the cap", [](Bytes& b) { Put32(b, h + 4, 257); }},
-      {"absurd width", [](Bytes& b) { Put32(b, h + 4, 0x7FFFFFFF); }},
-      {"zero height", [](Bytes& b) { Put32(b, h + 8, 0); }},
-      {"height over the cap", [](Bytes& b) { Put32(b, h + 8, 100000); }},
-      {"most negative height", [](Bytes& b) { Put32(b, h + 8, 0x80000000); }},
+      {"pixels past the end", [](Bytes& b) { StoreLe32(b, 10, 0xFFFFFFFF); }},
+      {"pixels over the header", [](Bytes& b) { StoreLe32(b, 10, 20); }},
+      {"core header", [](Bytes& b) { StoreLe32(b, h, 12); }},
+      {"header past the end", [](Bytes& b) { StoreLe32(b, h, 0x7FFFFFFF); }},
+      {"zero width", [](Bytes& b) { StoreLe32(b, h + 4, 0); }},
+      {"negative width", [](Bytes& b) { StoreLe32(b, h + 4, static_cast<std::uint32_t>(-2)); }},
+      {"width over the cap", [](Bytes& b) { StoreLe32(b, h + 4, 257); }},
+      {"absurd width", [](Bytes& b) { StoreLe32(b, h + 4, 0x7FFFFFFF); }},
+      {"zero height", [](Bytes& b) { StoreLe32(b, h + 8, 0); }},
+      {"height over the cap", [](Bytes& b) { StoreLe32(b, h + 8, 100000); }},
+      {"most negative height", [](Bytes& b) { StoreLe32(b, h + 8, 0x80000000); }},
       {"claims 256 x 256",
        [](Bytes& b) {
-         Put32(b, h + 4, 256);
-         Put32(b, h + 8, 256);
+         StoreLe32(b, h + 4, 256);
+         StoreLe32(b, h + 8, 256);
        }},
-      {"two planes", [](Bytes& b) { Put16(b, h + 12, 2); }},
-      {"16 bits per pixel", [](Bytes& b) { Put16(b, h + 14, 16); }},
-      {"bit fields", [](Bytes& b) { Put32(b, h + 16, 3); }},
-      {"colour table past the end", [](Bytes& b) { Put32(b, h + 32, 256); }},
-      {"colour table over 256", [](Bytes& b) { Put32(b, h + 32, 257); }},
+      {"two planes", [](Bytes& b) { StoreLe16(b, h + 12, 2); }},
+      {"16 bits per pixel", [](Bytes& b) { StoreLe16(b, h + 14, 16); }},
+      {"bit fields", [](Bytes& b) { StoreLe32(b, h + 16, 3); }},
+      {"colour table past the end", [](Bytes& b) { StoreLe32(b, h + 32, 256); }},
+      {"colour table over 256", [](Bytes& b) { StoreLe32(b, h + 32, 257); }},
   };
   for (const Damage& c : cases) {
     Bytes b = kBmp24;
@@ -294,9 +289,9 @@ TEST(ImageDecode, DamagedBitmapsAreRejected) {
   }
 
   const Damage indexed_cases[] = {
-      {"17 colours at 4 bits", [](Bytes& b) { Put32(b, h + 32, 17); }},
+      {"17 colours at 4 bits", [](Bytes& b) { StoreLe32(b, h + 32, 17); }},
       {"palette index past the table", [](Bytes& b) { b[70] = 0x13; }},  // index 3 of 3
-      {"pixels over the colour table", [](Bytes& b) { Put32(b, 10, 60); }},
+      {"pixels over the colour table", [](Bytes& b) { StoreLe32(b, 10, 60); }},
   };
   for (const Damage& c : indexed_cases) {
     Bytes b = kBmp4;
