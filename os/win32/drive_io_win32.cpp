@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/nvme.h"
 #include "os/drive_io.h"
 
 namespace platform {
@@ -18,6 +19,32 @@ static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) == kOutDataOffset);
 static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) + READ_ATTRIBUTE_BUFFER_SIZE ==
               kSmartOutBlockSize);
 static_assert(SMART_RCV_DRIVE_DATA == 0x7C088);
+
+// The NVMe health log request is built as bytes in formats/nvme; these are the structures it
+// stands for.
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, PropertyId) == nvme::kQueryPropertyIdOffset);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, QueryType) == nvme::kQueryTypeOffset);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) ==
+              nvme::kQueryProtocolDataOffset);
+static_assert(sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA) == nvme::kProtocolDataSize);
+static_assert(sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR) == nvme::kDescriptorSize);
+static_assert(offsetof(STORAGE_PROTOCOL_DATA_DESCRIPTOR, ProtocolSpecificData) ==
+              nvme::kQueryProtocolDataOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolType) == nvme::kProtocolTypeOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, DataType) == nvme::kDataTypeOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestValue) ==
+              nvme::kRequestValueOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubValue) ==
+              nvme::kRequestSubValueOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataOffset) ==
+              nvme::kDataOffsetOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataLength) ==
+              nvme::kDataLengthOffset);
+static_assert(StorageDeviceProtocolSpecificProperty ==
+              static_cast<int>(nvme::kStorageDeviceProtocolSpecificProperty));
+static_assert(PropertyStandardQuery == static_cast<int>(nvme::kPropertyStandardQuery));
+static_assert(ProtocolTypeNvme == static_cast<int>(nvme::kProtocolTypeNvme));
+static_assert(NVMeDataTypeLogPage == static_cast<int>(nvme::kNvmeDataTypeLogPage));
 
 // DriveHandle carries the HANDLE's bits; INVALID_HANDLE_VALUE is all ones, as is kInvalid.
 HANDLE ToHandle(DriveHandle handle) {
