@@ -108,19 +108,18 @@ Transfer SendHdioDriveCmd(int fd, const SmartInBlock& in, Sector& data) {
 
 }  // namespace
 
-LinuxDriveIo::LinuxDriveIo(std::string sys_block, std::string dev_dir)
-    : sys_block_(std::move(sys_block)), dev_dir_(std::move(dev_dir)) {}
+LinuxDriveIo::LinuxDriveIo(linux_drive::SystemRoots roots) : numbering_(std::move(roots)) {}
 
 std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
   const std::optional<int> number = linux_drive::ParsePhysicalDrivePath(path);
   if (!number) {
     return {};
   }
-  const std::vector<std::string> disks = linux_drive::ListWholeDisks(sys_block_);
+  const std::vector<std::string> disks = numbering_.Disks();
   if (static_cast<std::size_t>(*number) >= disks.size()) {
     return {};
   }
-  return dev_dir_ + "/" + disks[static_cast<std::size_t>(*number)];
+  return numbering_.roots().dev + "/" + disks[static_cast<std::size_t>(*number)];
 }
 
 DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {

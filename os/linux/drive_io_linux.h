@@ -4,13 +4,14 @@
 #include <string>
 
 #include "os/drive_io.h"
+#include "os/linux/physical_drive.h"
 
 namespace platform {
 
 class LinuxDriveIo final : public IDriveIo {
  public:
-  /// `sys_block` and `dev_dir` are the kernel's folders; tests point them at fixtures.
-  explicit LinuxDriveIo(std::string sys_block = "/sys/block", std::string dev_dir = "/dev");
+  /// `roots` are where the kernel's views live; tests point them at a fake tree.
+  explicit LinuxDriveIo(linux_drive::SystemRoots roots = {});
 
   DriveHandle OpenDevice(const std::string& path) override;
   OpenFailure LastOpenFailure() const override { return last_failure_; }
@@ -19,8 +20,8 @@ class LinuxDriveIo final : public IDriveIo {
   std::string DescribeDevice(const std::string& path) const override;
 
  private:
-  std::string sys_block_;
-  std::string dev_dir_;
+  // The reader and the tool call from one thread; describing a drive may settle drive 0.
+  mutable linux_drive::DriveNumbering numbering_;
   OpenFailure last_failure_ = OpenFailure::kNone;
 };
 

@@ -23,7 +23,7 @@ class LinuxDriveIoTest : public testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("varnok-drive-" + std::to_string(std::random_device{}()));
     for (const char* name : {"loop0", "vdb", "vda", "dm-0"}) {
-      fs::create_directories(root_ / "sys" / name);
+      fs::create_directories(root_ / "sys" / "block" / name);
     }
     fs::create_directories(root_ / "dev");
     // vda is a plain file, so it opens but rejects both SMART ioctls; vdb has no node at all.
@@ -32,7 +32,9 @@ class LinuxDriveIoTest : public testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   LinuxDriveIo Io() const {
-    return LinuxDriveIo((root_ / "sys").string(), (root_ / "dev").string());
+    return LinuxDriveIo({.sys = (root_ / "sys").string(),
+                         .dev = (root_ / "dev").string(),
+                         .mountinfo = (root_ / "mountinfo").string()});
   }
 
   fs::path root_;
