@@ -77,12 +77,23 @@ class Win32DriveIo final : public IDriveIo {
   OpenFailure LastOpenFailure() const override { return last_failure_; }
 
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override {
+    const bool values = in[kInFeaturesOffset] == kReadAttributes;
+    if (values) {
+      last_answer_ = {};
+    }
     DWORD returned = 0;
     // The driver only reads the input buffer; the API merely lacks const.
-    return DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
-                           const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
-                           out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
+    const bool answered =
+        DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
+                        const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
+                        out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
+    if (values && answered) {
+      last_answer_.source = AnswerSource::kAtaSmart;
+    }
+    return answered;
   }
+
+  AnswerReport LastAnswer() const override { return last_answer_; }
 
   void CloseDevice(DriveHandle handle) override { CloseHandle(ToHandle(handle)); }
 
@@ -90,6 +101,7 @@ class Win32DriveIo final : public IDriveIo {
 
  private:
   OpenFailure last_failure_ = OpenFailure::kNone;
+  AnswerReport last_answer_;
 };
 
 }  // namespace

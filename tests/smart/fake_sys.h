@@ -23,7 +23,8 @@ class FakeSys {
   FakeSys() {
     root_ = fs::temp_directory_path() / ("varnok-sys-" + std::to_string(std::random_device{}()) +
                                          std::to_string(std::random_device{}()));
-    for (const char* dir : {"sys/devices", "sys/block", "sys/class/block", "sys/dev/block", "dev"}) {
+    for (const char* dir :
+         {"sys/devices", "sys/block", "sys/class/block", "sys/dev/block", "dev"}) {
       fs::create_directories(root_ / dir);
     }
   }
@@ -38,7 +39,6 @@ class FakeSys {
   fs::path sys() const { return root_ / "sys"; }
   fs::path dev() const { return root_ / "dev"; }
   fs::path mountinfo() const { return root_ / "mountinfo"; }
-
 
   /// A whole disk at sys/devices/<parent>/<name> with its device/ link to sys/devices/<parent>.
   fs::path Disk(const std::string& parent, const std::string& name, const std::string& numbers,
