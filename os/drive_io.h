@@ -68,6 +68,8 @@ class IDriveIo {
   /// 190 is answered, where the system offers one, from an NVMe health log or the drive's sensor
   /// as the single attribute 194; the thresholds request on the same handle then answers
   /// threshold 0 for it. LastAnswer() tells which it was.
+  /// A drive that the system can tell, without waking it, is in standby gets no command: false,
+  /// so a sleeping disk stays asleep and the caller keeps its last reading.
   virtual bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
                                  SmartOutBlock& out) = 0;
 

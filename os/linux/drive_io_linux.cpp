@@ -117,6 +117,40 @@ Transfer SendHdioDriveCmd(int fd, const SmartInBlock& in, Sector& data) {
   return Transfer::kOk;
 }
 
+// Asks an ATA disk whether it spins, without spinning it up. kUnknown when the disk or the path
+// to it cannot tell (USB bridges without pass-through, no rights to send commands).
+linux_ata::PowerMode AskPowerMode(int fd) {
+  linux_ata::Cdb cdb = linux_ata::CheckPowerModeCdb();
+  std::array<std::uint8_t, 64> sense{};
+  sg_io_hdr_t header{};
+  header.interface_id = 'S';
+  header.dxfer_direction = SG_DXFER_NONE;
+  header.cmd_len = static_cast<unsigned char>(cdb.size());
+  header.mx_sb_len = static_cast<unsigned char>(sense.size());
+  header.cmdp = cdb.data();
+  header.sbp = sense.data();
+  header.timeout = kCommandTimeoutMs;
+  if (ioctl(fd, SG_IO, &header) != 0) {
+    if (!RefusedIoctl(errno)) {
+      return linux_ata::PowerMode::kUnknown;
+    }
+    linux_ata::HdioNoDataArgs args = linux_ata::CheckPowerModeHdio();
+    if (ioctl(fd, HDIO_DRIVE_CMD, args.data()) != 0) {
+      return linux_ata::PowerMode::kUnknown;
+    }
+    return linux_ata::DecodePowerMode(args[linux_ata::kHdioReturnedSectorCount]);
+  }
+  const std::size_t sense_length = std::min<std::size_t>(header.sb_len_wr, sense.size());
+  const linux_ata::SgOutcome outcome{
+      .status = header.status,
+      .host_status = header.host_status,
+      .driver_status = header.driver_status,
+      .sense = std::span<const std::uint8_t>(sense.data(), sense_length),
+  };
+  const std::optional<std::uint8_t> count = linux_ata::ReturnedSectorCount(outcome);
+  return count ? linux_ata::DecodePowerMode(*count) : linux_ata::PowerMode::kUnknown;
+}
+
 Transfer SendAtaRequest(int fd, const SmartInBlock& in, Sector& data) {
   Transfer result = SendSgIo(fd, in, data);
   if (result == Transfer::kRefused) {
@@ -212,8 +246,8 @@ bool LinuxDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
   if (IsSmartDataRead(in) && in[kInFeaturesOffset] == kReadThresholds) {
     return AnswerThresholds(drive, in, out);
   }
-  // Any other request goes to an ATA drive as it is; nothing else can answer it.
-  if (!drive.fd.valid() || drive.nvme) {
+  // Any other request goes to an awake ATA drive as it is; nothing else can answer it.
+  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
     return false;
   }
   Sector data{};
@@ -238,6 +272,11 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
       return true;
     }
   } else if (drive.fd.valid()) {
+    if (Asleep(drive)) {
+      // Neither the drive nor its sensor is asked: drivetemp would read the disk too.
+      last_answer_.standby = true;
+      return false;
+    }
     Sector data{};
     if (SendAtaRequest(drive.fd.get(), in, data) == Transfer::kOk) {
       if (SectorHasTemperature(data)) {
@@ -284,7 +323,7 @@ bool LinuxDriveIo::AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, Sm
     PutSector(TemperatureThresholdsSector(), out);
     return true;
   }
-  if (!drive.fd.valid() || drive.nvme) {
+  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
     return false;
   }
   Sector data{};
@@ -293,6 +332,14 @@ bool LinuxDriveIo::AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, Sm
   }
   PutSector(data, out);
   return true;
+}
+
+bool LinuxDriveIo::Asleep(OpenDrive& drive) {
+  // Asked once per open: the reader's two requests follow each other at once.
+  if (!drive.power) {
+    drive.power = AskPowerMode(drive.fd.get());
+  }
+  return *drive.power == linux_ata::PowerMode::kStandby;
 }
 
 void LinuxDriveIo::CloseDevice(DriveHandle handle) {

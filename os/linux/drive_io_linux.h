@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "formats/ata_passthrough.h"
 #include "os/drive_io.h"
 #include "os/linux/physical_drive.h"
 #include "os/linux/unique_fd.h"
@@ -36,12 +38,14 @@ class LinuxDriveIo final : public IDriveIo {
     std::string disk;       // its name in /sys/block
     linux_io::UniqueFd fd;  // not valid: sensor only
     bool nvme = false;
-    Values values = Values::kNotAnswered;  // what the latest values request got
+    std::optional<linux_ata::PowerMode> power;  // asked before the first ATA command
+    Values values = Values::kNotAnswered;       // what the latest values request got
   };
 
   bool AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out);
+  bool Asleep(OpenDrive& drive);
 
   // The reader and the tool call from one thread; describing a drive may settle drive 0.
   mutable linux_drive::DriveNumbering numbering_;

@@ -81,6 +81,13 @@ class Win32DriveIo final : public IDriveIo {
     if (values) {
       last_answer_ = {};
     }
+    // A spun-down disk reports a low-power state here without being woken; any command would
+    // spin it up.
+    BOOL on = TRUE;
+    if (GetDevicePowerState(ToHandle(handle), &on) && !on) {
+      last_answer_.standby = values;
+      return false;
+    }
     DWORD returned = 0;
     // The driver only reads the input buffer; the API merely lacks const.
     const bool answered =
