@@ -1,11 +1,17 @@
-// Windows drive I/O: the SMART control code of the disk class driver, used as the system offers it.
+// Windows drive I/O: the SMART control code of the disk class driver, used as the system offers
+// it, and for NVMe drives, which refuse it, the storage query for the NVMe health log.
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
 
 #include "formats/nvme.h"
+#include "formats/temperature_sector.h"
 #include "os/drive_io.h"
 
 namespace platform {
@@ -55,6 +61,23 @@ DriveHandle FromHandle(HANDLE handle) {
   return static_cast<DriveHandle>(reinterpret_cast<std::intptr_t>(handle));
 }
 
+void PutSector(const SmartSector& sector, SmartOutBlock& out) {
+  std::copy(sector.begin(), sector.end(), out.begin() + kOutDataOffset);
+}
+
+std::optional<nvme::HealthLogBytes> ReadHealthLog(HANDLE handle) {
+  nvme::StorageQueryBytes buffer = nvme::HealthLogStorageQuery();
+  DWORD returned = 0;
+  // One buffer in and out, as the storage class driver expects for protocol-specific queries.
+  if (!DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), buffer.data(),
+                       static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
+    return std::nullopt;
+  }
+  const std::size_t length = std::min<std::size_t>(returned, buffer.size());
+  return nvme::HealthLogFromStorageAnswer(std::span(buffer.data(), length));
+}
+
 class Win32DriveIo final : public IDriveIo {
  public:
   DriveHandle OpenDevice(const std::string& path) override {
@@ -78,8 +101,11 @@ class Win32DriveIo final : public IDriveIo {
 
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override {
     const bool values = in[kInFeaturesOffset] == kReadAttributes;
+    const bool thresholds = in[kInFeaturesOffset] == kReadThresholds;
+    const auto key = static_cast<std::intptr_t>(handle);
     if (values) {
       last_answer_ = {};
+      from_log_.erase(key);
     }
     // A spun-down disk reports a low-power state here without being woken; any command would
     // spin it up.
@@ -87,6 +113,11 @@ class Win32DriveIo final : public IDriveIo {
     if (GetDevicePowerState(ToHandle(handle), &on) && !on) {
       last_answer_.standby = values;
       return false;
+    }
+    if (thresholds && from_log_.contains(key)) {
+      out.fill(0);
+      PutSector(TemperatureThresholdsSector(), out);
+      return true;
     }
     DWORD returned = 0;
     // The driver only reads the input buffer; the API merely lacks const.
@@ -97,18 +128,36 @@ class Win32DriveIo final : public IDriveIo {
     if (values && answered) {
       last_answer_.source = AnswerSource::kAtaSmart;
     }
-    return answered;
+    if (answered || !values) {
+      return answered;
+    }
+    // The NVMe driver refuses the ATA request but hands out the drive's health log.
+    const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(ToHandle(handle));
+    if (!log) {
+      return false;
+    }
+    const nvme::HealthLog health = nvme::DecodeHealthLog(*log);
+    out.fill(0);
+    PutSector(TemperatureValuesSector(nvme::CelsiusByteFromKelvin(health.composite_kelvin)), out);
+    last_answer_.source = AnswerSource::kNvmeLog;
+    last_answer_.health = health;
+    from_log_.insert(key);
+    return true;
   }
 
   AnswerReport LastAnswer() const override { return last_answer_; }
 
-  void CloseDevice(DriveHandle handle) override { CloseHandle(ToHandle(handle)); }
+  void CloseDevice(DriveHandle handle) override {
+    from_log_.erase(static_cast<std::intptr_t>(handle));
+    CloseHandle(ToHandle(handle));
+  }
 
   std::string DescribeDevice(const std::string& path) const override { return path; }
 
  private:
   OpenFailure last_failure_ = OpenFailure::kNone;
   AnswerReport last_answer_;
+  std::set<std::intptr_t> from_log_;  // open handles whose values came from the NVMe log
 };
 
 }  // namespace
