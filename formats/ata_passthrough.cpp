@@ -29,10 +29,18 @@ bool IsSingleSector(const SmartInBlock& in) {
   return in[kInSectorCountOffset] == 1;
 }
 
+constexpr std::uint8_t kAtaCheckPowerMode = 0xE5;
+// Byte 1: PROTOCOL 3, non-data. Byte 2: CK_COND, no transfer.
+constexpr std::uint8_t kProtocolNonData = 3 << 1;
+constexpr std::uint8_t kCkCond = 1 << 5;
+// Obsolete bits 7 and 5 of the device register, as older drives want them.
+constexpr std::uint8_t kDeviceRegister = 0xA0;
+
 struct SenseFacts {
   bool parsed = false;
   std::uint8_t key = 0;
-  bool ata_error = false;  // an ATA status return descriptor reports ERR or DF
+  bool ata_error = false;                    // an ATA status return descriptor reports ERR or DF
+  std::optional<std::uint8_t> sector_count;  // the returned registers' sector count (7:0)
 };
 
 SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
@@ -48,8 +56,10 @@ SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
     facts.parsed = true;
     facts.key = sense[2] & 0x0F;
     // ATA PASS-THROUGH INFORMATION AVAILABLE puts the ATA status in the information field.
+    // Information field: error, status, device, sector count in bytes 3 to 6.
     if (sense.size() >= 14 && sense[12] == 0x00 && sense[13] == kAscqAtaInformation) {
       facts.ata_error = (sense[4] & (kAtaStatusErr | kAtaStatusDf)) != 0;
+      facts.sector_count = sense[6];
     }
     return facts;
   }
@@ -71,6 +81,7 @@ SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
       if (type == kAtaStatusReturnDescriptor && at + 14 <= end) {
         const std::uint8_t ata_status = sense[at + 13];
         facts.ata_error = (ata_status & (kAtaStatusErr | kAtaStatusDf)) != 0;
+        facts.sector_count = sense[at + 5];
       }
       at += length;
     }
@@ -136,6 +147,46 @@ bool SgCommandSucceeded(const SgOutcome& outcome) {
     }
   }
   return true;
+}
+
+Cdb CheckPowerModeCdb() {
+  Cdb cdb{};
+  cdb[0] = kAtaPassThrough16;
+  cdb[1] = kProtocolNonData;
+  cdb[2] = kCkCond;
+  cdb[13] = kDeviceRegister;
+  cdb[14] = kAtaCheckPowerMode;
+  return cdb;
+}
+
+std::optional<std::uint8_t> ReturnedSectorCount(const SgOutcome& outcome) {
+  if (!SgCommandSucceeded(outcome)) {
+    return std::nullopt;
+  }
+  return ReadSense(outcome.sense).sector_count;
+}
+
+HdioNoDataArgs CheckPowerModeHdio() {
+  return {kAtaCheckPowerMode, 0, 0, 0};
+}
+
+PowerMode DecodePowerMode(std::uint8_t sector_count) {
+  switch (sector_count) {
+    case 0x00:  // Standby_z
+    case 0x01:  // Standby_y
+    case 0x40:  // spun down in an NV cache power mode (obsolete)
+      return PowerMode::kStandby;
+    case 0x80:  // Idle, or one of the states below on older drives
+    case 0x81:  // Idle_a
+    case 0x82:  // Idle_b
+    case 0x83:  // Idle_c
+      return PowerMode::kIdle;
+    case 0x41:  // spun up in an NV cache power mode (obsolete)
+    case 0xFF:  // Active or Idle
+      return PowerMode::kActive;
+    default:
+      return PowerMode::kUnknown;
+  }
 }
 
 }  // namespace platform::linux_ata

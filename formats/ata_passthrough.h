@@ -42,4 +42,32 @@ struct SgOutcome {
 /// ABORTED COMMAND sense key, or as an ATA status return descriptor with ERR or DF set.
 bool SgCommandSucceeded(const SgOutcome& outcome);
 
+/// ATA CHECK POWER MODE (E5h), which tells whether a disk spins without spinning it up: a
+/// non-data ATA PASS-THROUGH(16) with CK_COND on, so the translator returns the device's
+/// registers, the sector count among them, in the sense data.
+Cdb CheckPowerModeCdb();
+
+/// The sector count register a CK_COND command returned: from the ATA Status Return descriptor
+/// (descriptor sense) or the information field (fixed sense, ASC/ASCQ 00h/1Dh). nullopt when the
+/// command failed or the sense carries no registers.
+std::optional<std::uint8_t> ReturnedSectorCount(const SgOutcome& outcome);
+
+// HDIO_DRIVE_CMD for a command without data: command, sector number, feature, sector count; the
+// kernel writes status, error and the sector count back into bytes 0, 1 and 2.
+using HdioNoDataArgs = std::array<std::uint8_t, kHdioHeaderSize>;
+inline constexpr std::size_t kHdioReturnedSectorCount = 2;
+
+/// CHECK POWER MODE through HDIO_DRIVE_CMD, for drivers without SG_IO.
+HdioNoDataArgs CheckPowerModeHdio();
+
+enum class PowerMode {
+  kStandby,  // spun down: a SMART read would spin it up
+  kIdle,
+  kActive,   // active, or idle: the drive does not say which
+  kUnknown,  // a value no standard gives; treated as awake
+};
+
+/// CHECK POWER MODE's answer, from its sector count register.
+PowerMode DecodePowerMode(std::uint8_t sector_count);
+
 }  // namespace platform::linux_ata

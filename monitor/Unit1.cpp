@@ -1,5 +1,7 @@
 #include "monitor/Unit1.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -149,8 +151,13 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::ondokenti(TObject*) {
   TZibSmartArray list;  // this run's own list, released on every path
   ReadSmartAttributes(0, list);
+  // Many SATA SSDs give their temperature only as attribute 190 (airflow temperature), with
+  // the same first raw byte as 194's; a drive that has 194 is read from 194 alone.
+  const bool has_194 =
+      std::any_of(list.begin(), list.end(), [](const TSmartAttribute& a) { return a.Id == 194; });
+  const std::uint8_t temperature_id = has_194 ? 194 : 190;
   for (const TSmartAttribute& attribute : list) {
-    if (attribute.Id != 194)
+    if (attribute.Id != temperature_id)
       continue;
     // The gauge limits what it is given; class and tip follow what it kept, not the raw byte.
     AnalogMeter1->SetValue(static_cast<float>(attribute.RawData[0]));

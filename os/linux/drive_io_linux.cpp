@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/hdreg.h>
+#include <linux/nvme_ioctl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -10,12 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "formats/ata_passthrough.h"
+#include "formats/nvme.h"
+#include "formats/temperature_sector.h"
+#include "os/linux/hwmon.h"
 #include "os/linux/physical_drive.h"
 #include "os/linux/unique_fd.h"
 
@@ -32,12 +37,18 @@ using Sector = std::array<std::uint8_t, kSmartSectorSize>;
 
 enum class Transfer { kOk, kFailed, kRefused };
 
-std::optional<int> ToFd(DriveHandle handle) {
-  const auto value = static_cast<std::intptr_t>(handle);
-  if (value < 0 || value > INT_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<int>(value);
+// The admin command is built as bytes in formats/nvme; this is the structure they stand for.
+static_assert(sizeof(nvme_admin_cmd) == nvme::kAdminCmdSize);
+static_assert(offsetof(nvme_admin_cmd, opcode) == nvme::kAdminOpcodeOffset);
+static_assert(offsetof(nvme_admin_cmd, nsid) == nvme::kAdminNsidOffset);
+static_assert(offsetof(nvme_admin_cmd, addr) == nvme::kAdminAddrOffset);
+static_assert(offsetof(nvme_admin_cmd, data_len) == nvme::kAdminDataLenOffset);
+static_assert(offsetof(nvme_admin_cmd, cdw10) == nvme::kAdminCdw10Offset);
+static_assert(offsetof(nvme_admin_cmd, timeout_ms) == nvme::kAdminTimeoutOffset);
+static_assert(offsetof(nvme_admin_cmd, result) == nvme::kAdminResultOffset);
+
+int OpenNode(const char* node, int flags) {
+  return open(node, flags);
 }
 
 bool HasEffectiveCapability(unsigned capability) {
@@ -106,21 +117,88 @@ Transfer SendHdioDriveCmd(int fd, const SmartInBlock& in, Sector& data) {
   return Transfer::kOk;
 }
 
+// Asks an ATA disk whether it spins, without spinning it up. kUnknown when the disk or the path
+// to it cannot tell (USB bridges without pass-through, no rights to send commands).
+linux_ata::PowerMode AskPowerMode(int fd) {
+  linux_ata::Cdb cdb = linux_ata::CheckPowerModeCdb();
+  std::array<std::uint8_t, 64> sense{};
+  sg_io_hdr_t header{};
+  header.interface_id = 'S';
+  header.dxfer_direction = SG_DXFER_NONE;
+  header.cmd_len = static_cast<unsigned char>(cdb.size());
+  header.mx_sb_len = static_cast<unsigned char>(sense.size());
+  header.cmdp = cdb.data();
+  header.sbp = sense.data();
+  header.timeout = kCommandTimeoutMs;
+  if (ioctl(fd, SG_IO, &header) != 0) {
+    if (!RefusedIoctl(errno)) {
+      return linux_ata::PowerMode::kUnknown;
+    }
+    linux_ata::HdioNoDataArgs args = linux_ata::CheckPowerModeHdio();
+    if (ioctl(fd, HDIO_DRIVE_CMD, args.data()) != 0) {
+      return linux_ata::PowerMode::kUnknown;
+    }
+    return linux_ata::DecodePowerMode(args[linux_ata::kHdioReturnedSectorCount]);
+  }
+  const std::size_t sense_length = std::min<std::size_t>(header.sb_len_wr, sense.size());
+  const linux_ata::SgOutcome outcome{
+      .status = header.status,
+      .host_status = header.host_status,
+      .driver_status = header.driver_status,
+      .sense = std::span<const std::uint8_t>(sense.data(), sense_length),
+  };
+  const std::optional<std::uint8_t> count = linux_ata::ReturnedSectorCount(outcome);
+  return count ? linux_ata::DecodePowerMode(*count) : linux_ata::PowerMode::kUnknown;
+}
+
+Transfer SendAtaRequest(int fd, const SmartInBlock& in, Sector& data) {
+  Transfer result = SendSgIo(fd, in, data);
+  if (result == Transfer::kRefused) {
+    data.fill(0);
+    result = SendHdioDriveCmd(fd, in, data);
+  }
+  return result;
+}
+
+std::optional<nvme::HealthLogBytes> ReadHealthLog(int fd) {
+  nvme::HealthLogBytes log{};
+  const nvme::AdminCmdBytes bytes = nvme::HealthLogAdminCmd(kCommandTimeoutMs);
+  nvme_admin_cmd cmd{};
+  std::memcpy(&cmd, bytes.data(), sizeof cmd);
+  cmd.addr = reinterpret_cast<std::uintptr_t>(log.data());
+  // Below zero: the request never reached the drive (no CAP_SYS_ADMIN, not an NVMe node);
+  // above zero: the drive's own error status.
+  if (ioctl(fd, NVME_IOCTL_ADMIN_CMD, &cmd) != 0) {
+    return std::nullopt;
+  }
+  return log;
+}
+
+bool IsSmartDataRead(const SmartInBlock& in) {
+  return in[kInCommandOffset] == kSmartCmd && in[kInCylLowOffset] == kSmartCylLow &&
+         in[kInCylHighOffset] == kSmartCylHi && in[kInSectorCountOffset] == 1;
+}
+
+void PutSector(const Sector& sector, SmartOutBlock& out) {
+  std::copy(sector.begin(), sector.end(), out.begin() + kOutDataOffset);
+}
+
 }  // namespace
 
-LinuxDriveIo::LinuxDriveIo(std::string sys_block, std::string dev_dir)
-    : sys_block_(std::move(sys_block)), dev_dir_(std::move(dev_dir)) {}
+LinuxDriveIo::LinuxDriveIo(linux_drive::SystemRoots roots, NodeOpener open_node)
+    : numbering_(std::move(roots)),
+      open_node_(open_node ? std::move(open_node) : NodeOpener(OpenNode)) {}
 
 std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
   const std::optional<int> number = linux_drive::ParsePhysicalDrivePath(path);
   if (!number) {
     return {};
   }
-  const std::vector<std::string> disks = linux_drive::ListWholeDisks(sys_block_);
+  const std::vector<std::string> disks = numbering_.Disks();
   if (static_cast<std::size_t>(*number) >= disks.size()) {
     return {};
   }
-  return dev_dir_ + "/" + disks[static_cast<std::size_t>(*number)];
+  return numbering_.roots().dev + "/" + disks[static_cast<std::size_t>(*number)];
 }
 
 DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
@@ -129,43 +207,143 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     last_failure_ = OpenFailure::kNoSuchDrive;
     return DriveHandle::kInvalid;
   }
-  // Read-only is enough for SG_IO with CAP_SYS_RAWIO, and unlike a read-write open its close
-  // does not flush the disk and wake it from standby. O_NONBLOCK opens drives without media.
-  UniqueFd fd(open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  OpenDrive drive;
+  drive.disk = device.substr(device.rfind('/') + 1);
+  drive.nvme = drive.disk.starts_with("nvme");
+  // Read-only is enough for SG_IO with CAP_SYS_RAWIO and for the NVMe admin command with
+  // CAP_SYS_ADMIN, and unlike a read-write open its close does not flush the disk and wake it
+  // from standby. O_NONBLOCK opens drives without media.
+  drive.fd.reset(open_node_(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   const int open_error = errno;
-  if (!fd) {
+  if (!drive.fd) {
     last_failure_ = ClassifyOpenError(open_error);
-    return DriveHandle::kInvalid;
+    const bool denied =
+        last_failure_ == OpenFailure::kAccessDenied || last_failure_ == OpenFailure::kBlocked;
+    if (!denied || !linux_drive::FindDiskSensor(numbering_.roots().sys, drive.disk)) {
+      return DriveHandle::kInvalid;
+    }
+    // Sensor only: the kernel publishes the disk's temperature to every user.
+  } else {
+    last_failure_ = OpenFailure::kNone;
   }
-  last_failure_ = OpenFailure::kNone;
-  return static_cast<DriveHandle>(fd.release());
+  const std::intptr_t handle = next_handle_++;
+  open_.emplace(handle, std::move(drive));
+  return static_cast<DriveHandle>(handle);
 }
 
 bool LinuxDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
                                      SmartOutBlock& out) {
   // Whatever fails below, the caller sees an all-zero answer, exactly as if the drive sent none.
   out.fill(0);
-  const std::optional<int> fd = ToFd(handle);
-  if (!fd) {
+  const auto found = open_.find(static_cast<std::intptr_t>(handle));
+  if (found == open_.end()) {
+    return false;
+  }
+  OpenDrive& drive = found->second;
+  if (IsSmartDataRead(in) && in[kInFeaturesOffset] == kReadAttributes) {
+    return AnswerValues(drive, in, out);
+  }
+  if (IsSmartDataRead(in) && in[kInFeaturesOffset] == kReadThresholds) {
+    return AnswerThresholds(drive, in, out);
+  }
+  // Any other request goes to an awake ATA drive as it is; nothing else can answer it.
+  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
     return false;
   }
   Sector data{};
-  Transfer result = SendSgIo(*fd, in, data);
-  if (result == Transfer::kRefused) {
-    data.fill(0);
-    result = SendHdioDriveCmd(*fd, in, data);
-  }
-  if (result != Transfer::kOk) {
+  if (SendAtaRequest(drive.fd.get(), in, data) != Transfer::kOk) {
     return false;
   }
-  std::copy(data.begin(), data.end(), out.begin() + kOutDataOffset);
+  PutSector(data, out);
   return true;
 }
 
-void LinuxDriveIo::CloseDevice(DriveHandle handle) {
-  if (const std::optional<int> fd = ToFd(handle)) {
-    UniqueFd owned(*fd);
+bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out) {
+  last_answer_ = {};
+  drive.values = Values::kNotAnswered;
+  std::optional<Sector> table_without_temperature;
+  if (drive.fd.valid() && drive.nvme) {
+    if (const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(drive.fd.get())) {
+      const nvme::HealthLog health = nvme::DecodeHealthLog(*log);
+      PutSector(TemperatureValuesSector(nvme::CelsiusByteFromKelvin(health.composite_kelvin)), out);
+      last_answer_.source = AnswerSource::kNvmeLog;
+      last_answer_.health = health;
+      drive.values = Values::kBuilt;
+      return true;
+    }
+  } else if (drive.fd.valid()) {
+    if (Asleep(drive)) {
+      // Neither the drive nor its sensor is asked: drivetemp would read the disk too.
+      last_answer_.standby = true;
+      return false;
+    }
+    Sector data{};
+    if (SendAtaRequest(drive.fd.get(), in, data) == Transfer::kOk) {
+      if (SectorHasTemperature(data)) {
+        PutSector(data, out);
+        last_answer_.source = AnswerSource::kAtaSmart;
+        drive.values = Values::kAtaTable;
+        return true;
+      }
+      table_without_temperature = data;
+    }
   }
+  if (AnswerFromSensor(drive, out)) {
+    return true;
+  }
+  if (table_without_temperature) {
+    // The drive's own table stands, though it shows the program nothing.
+    PutSector(*table_without_temperature, out);
+    last_answer_.source = AnswerSource::kAtaSmart;
+    drive.values = Values::kAtaTable;
+    return true;
+  }
+  return false;
+}
+
+bool LinuxDriveIo::AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out) {
+  const std::optional<std::filesystem::path> sensor =
+      linux_drive::FindDiskSensor(numbering_.roots().sys, drive.disk);
+  if (!sensor) {
+    return false;
+  }
+  const std::optional<std::uint8_t> celsius = linux_drive::ReadSensorCelsius(*sensor);
+  if (!celsius) {
+    return false;
+  }
+  PutSector(TemperatureValuesSector(*celsius), out);
+  last_answer_.source = AnswerSource::kSensor;
+  last_answer_.sensor = sensor->string();
+  drive.values = Values::kBuilt;
+  return true;
+}
+
+bool LinuxDriveIo::AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out) {
+  if (drive.values == Values::kBuilt) {
+    PutSector(TemperatureThresholdsSector(), out);
+    return true;
+  }
+  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
+    return false;
+  }
+  Sector data{};
+  if (SendAtaRequest(drive.fd.get(), in, data) != Transfer::kOk) {
+    return false;
+  }
+  PutSector(data, out);
+  return true;
+}
+
+bool LinuxDriveIo::Asleep(OpenDrive& drive) {
+  // Asked once per open: the reader's two requests follow each other at once.
+  if (!drive.power) {
+    drive.power = AskPowerMode(drive.fd.get());
+  }
+  return *drive.power == linux_ata::PowerMode::kStandby;
+}
+
+void LinuxDriveIo::CloseDevice(DriveHandle handle) {
+  open_.erase(static_cast<std::intptr_t>(handle));
 }
 
 IDriveIo& SystemDriveIo() {

@@ -1,27 +1,59 @@
-// Linux drive I/O: the Windows SMART request carried out as ATA pass-through on the mapped disk.
+// Linux drive I/O: the Windows SMART request carried out on the mapped disk as ATA pass-through,
+// answered from the NVMe health log for NVMe disks, and from the kernel's sensor of the disk
+// where the disk itself cannot be reached.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "formats/ata_passthrough.h"
 #include "os/drive_io.h"
+#include "os/linux/physical_drive.h"
+#include "os/linux/unique_fd.h"
 
 namespace platform {
 
 class LinuxDriveIo final : public IDriveIo {
  public:
-  /// `sys_block` and `dev_dir` are the kernel's folders; tests point them at fixtures.
-  explicit LinuxDriveIo(std::string sys_block = "/sys/block", std::string dev_dir = "/dev");
+  /// Opens a device node: a file descriptor, or -1 with errno set (open(2)'s contract).
+  using NodeOpener = std::function<int(const char* node, int flags)>;
+
+  /// `roots` are where the kernel's views live and `open_node` opens device nodes; tests point
+  /// them at a fake tree and stand in for the rights they lack or have.
+  explicit LinuxDriveIo(linux_drive::SystemRoots roots = {}, NodeOpener open_node = {});
 
   DriveHandle OpenDevice(const std::string& path) override;
   OpenFailure LastOpenFailure() const override { return last_failure_; }
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override;
+  AnswerReport LastAnswer() const override { return last_answer_; }
   void CloseDevice(DriveHandle handle) override;
   std::string DescribeDevice(const std::string& path) const override;
 
  private:
-  std::string sys_block_;
-  std::string dev_dir_;
+  enum class Values { kNotAnswered, kAtaTable, kBuilt };
+  struct OpenDrive {
+    std::string disk;       // its name in /sys/block
+    linux_io::UniqueFd fd;  // not valid: sensor only
+    bool nvme = false;
+    std::optional<linux_ata::PowerMode> power;  // asked before the first ATA command
+    Values values = Values::kNotAnswered;       // what the latest values request got
+  };
+
+  bool AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
+  bool AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
+  bool AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out);
+  bool Asleep(OpenDrive& drive);
+
+  // The reader and the tool call from one thread; describing a drive may settle drive 0.
+  mutable linux_drive::DriveNumbering numbering_;
+  NodeOpener open_node_;
+  std::map<std::intptr_t, OpenDrive> open_;
+  std::intptr_t next_handle_ = 1;
   OpenFailure last_failure_ = OpenFailure::kNone;
+  AnswerReport last_answer_;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <utility>
@@ -55,6 +56,78 @@ int CompareDigitRuns(std::string_view a, std::string_view b) {
   return 0;
 }
 
+// Far beyond any real mount table; a bound so a runaway file cannot exhaust memory.
+constexpr std::size_t kMountinfoLimit = 4 << 20;
+constexpr std::size_t kAttributeLimit = 64;
+// Stacked devices nest a few levels (LVM on LUKS on md); a loop in a broken tree stops here.
+constexpr int kMaxStackDepth = 16;
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  while (text.size() < limit && in.read(buffer, sizeof buffer).gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (text.size() > limit) {
+    text.resize(limit);
+  }
+  return text;
+}
+
+// True when the sysfs attribute reads exactly `value` (its newline aside).
+bool AttributeSays(const std::filesystem::path& path, std::string_view value) {
+  std::optional<std::string> text = ReadSmallFile(path, kAttributeLimit);
+  if (!text) {
+    return false;
+  }
+  while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) {
+    text->pop_back();
+  }
+  return *text == value;
+}
+
+std::vector<std::string_view> SplitSpaces(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    fields.push_back(line.substr(start, end - start));
+    at = end;
+  }
+  return fields;
+}
+
+void CollectWholeDisks(const std::filesystem::path& device, int depth,
+                       std::vector<std::string>& disks) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path real = fs::canonical(device, error);
+  if (error || depth > kMaxStackDepth) {
+    return;
+  }
+  if (fs::exists(real / "partition", error)) {
+    CollectWholeDisks(real.parent_path(), depth + 1, disks);
+    return;
+  }
+  bool stacked = false;
+  fs::directory_iterator it(real / "slaves", error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    stacked = true;
+    CollectWholeDisks(it->path(), depth + 1, disks);
+  }
+  if (!stacked) {
+    disks.push_back(real.filename().string());
+  }
+}
+
 }  // namespace
 
 std::optional<int> ParsePhysicalDrivePath(std::string_view path) {
@@ -103,10 +176,19 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return (a.size() - i) < (b.size() - j);
 }
 
-bool IsVirtualBlockDevice(std::string_view name) {
-  constexpr std::string_view kVirtual[] = {"loop", "ram", "zram", "dm-", "md"};
-  return std::any_of(std::begin(kVirtual), std::end(kVirtual),
-                     [name](std::string_view prefix) { return name.starts_with(prefix); });
+bool IsNeverNumbered(std::string_view name) {
+  constexpr std::string_view kPrefixes[] = {"loop", "ram", "zram", "nbd", "fd", "sr", "md", "dm-"};
+  if (std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                  [name](std::string_view prefix) { return name.starts_with(prefix); })) {
+    return true;
+  }
+  // mmcblk0boot0, mmcblk0boot1: the boot areas of an eMMC chip, beside its real disk mmcblk0.
+  constexpr std::string_view kMmc = "mmcblk";
+  if (name.starts_with(kMmc)) {
+    const std::size_t after_number = DigitRunEnd(name, kMmc.size());
+    return name.substr(after_number).starts_with("boot");
+  }
+  return false;
 }
 
 std::vector<std::string> ListWholeDisks(const std::string& sys_block) {
@@ -115,7 +197,9 @@ std::vector<std::string> ListWholeDisks(const std::string& sys_block) {
   std::filesystem::directory_iterator it(sys_block, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] != '.' && !IsVirtualBlockDevice(name)) {
+    if (!name.empty() && name[0] != '.' && !IsNeverNumbered(name) &&
+        !AttributeSays(it->path() / "hidden", "1") &&
+        !AttributeSays(it->path() / "removable", "1") && !AttributeSays(it->path() / "size", "0")) {
       disks.push_back(std::move(name));
     }
   }
@@ -124,6 +208,94 @@ std::vector<std::string> ListWholeDisks(const std::string& sys_block) {
   }
   std::sort(disks.begin(), disks.end(),
             [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+  return disks;
+}
+
+std::optional<RootMount> FindRootMount(std::string_view mountinfo) {
+  std::optional<RootMount> found;
+  while (!mountinfo.empty()) {
+    const std::size_t end = mountinfo.find('\n');
+    const std::string_view line = mountinfo.substr(0, end);
+    mountinfo.remove_prefix(end == std::string_view::npos ? mountinfo.size() : end + 1);
+    // id parent major:minor root mount-point options [optional fields...] - type source options
+    const std::vector<std::string_view> fields = SplitSpaces(line);
+    if (fields.size() < 5 || fields[4] != "/") {
+      continue;
+    }
+    // After the "-": file system type, source, super-block options.
+    const auto separator = std::find(fields.begin() + 5, fields.end(), "-");
+    std::string source;
+    if (std::distance(separator, fields.end()) >= 3) {
+      source = std::string(*(separator + 2));
+    }
+    found = RootMount{std::string(fields[2]), std::move(source)};
+  }
+  return found;
+}
+
+std::vector<std::string> WholeDisksBeneath(const std::filesystem::path& device) {
+  std::vector<std::string> disks;
+  CollectWholeDisks(device, 0, disks);
+  std::sort(disks.begin(), disks.end(),
+            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+  disks.erase(std::unique(disks.begin(), disks.end()), disks.end());
+  return disks;
+}
+
+std::optional<std::string> FindRootDisk(const SystemRoots& roots) {
+  namespace fs = std::filesystem;
+  const std::optional<std::string> text = ReadSmallFile(roots.mountinfo, kMountinfoLimit);
+  if (!text) {
+    return std::nullopt;
+  }
+  const std::optional<RootMount> root = FindRootMount(*text);
+  if (!root) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::path device = fs::path(roots.sys) / "dev" / "block" / root->device_number;
+  if (root->device_number.find('/') != std::string::npos || !fs::exists(device, error)) {
+    // btrfs and others report an anonymous device number; the mount's source still names the
+    // node, often through a link such as /dev/mapper/vg-root -> ../dm-1.
+    constexpr std::string_view kDev = "/dev/";
+    if (!root->source.starts_with(kDev)) {
+      return std::nullopt;
+    }
+    const fs::path node =
+        fs::canonical(fs::path(roots.dev) / root->source.substr(kDev.size()), error);
+    if (error) {
+      return std::nullopt;
+    }
+    device = fs::path(roots.sys) / "class" / "block" / node.filename();
+    if (!fs::exists(device, error)) {
+      return std::nullopt;
+    }
+  }
+  const std::vector<std::string> disks = WholeDisksBeneath(device);
+  if (disks.empty()) {
+    return std::nullopt;
+  }
+  return disks.front();
+}
+
+std::vector<std::string> DriveNumbering::Disks() {
+  std::vector<std::string> disks = ListWholeDisks(roots_.sys + "/block");
+  const auto position = [&disks](const std::optional<std::string>& name) {
+    return name ? std::find(disks.begin(), disks.end(), *name) : disks.end();
+  };
+  auto first = position(first_);
+  if (first == disks.end()) {
+    // First use, or drive 0 went away: choose again, and remember the choice even when it is
+    // only the first by name, so a disk plugged in later cannot take its place.
+    first = position(FindRootDisk(roots_));
+    if (first == disks.end()) {
+      first = disks.begin();
+    }
+    first_ = first == disks.end() ? std::nullopt : std::optional<std::string>(*first);
+  }
+  if (first != disks.end()) {
+    std::rotate(disks.begin(), first, first + 1);
+  }
   return disks;
 }
 

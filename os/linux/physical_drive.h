@@ -1,7 +1,10 @@
-// How a Windows physical drive number finds a Linux disk: drive N is the N-th whole disk under
-// /sys/block in natural name order, leaving out the kernel's virtual block devices.
+// How a Windows physical drive number finds a Linux disk. Drive 0 is the disk that holds the root
+// file system (through partitions, device-mapper, LUKS, LVM and md down to the whole disk); the
+// other disks follow in natural name order. Devices that are not disks of their own, removable
+// media and empty disks get no number.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +12,12 @@
 
 namespace platform::linux_drive {
 
-inline constexpr std::string_view kDefaultSysBlock = "/sys/block";
+/// Where the kernel's views live; tests point them at a fake tree.
+struct SystemRoots {
+  std::string sys = "/sys";  // block/, dev/block/, class/block/
+  std::string dev = "/dev";
+  std::string mountinfo = "/proc/self/mountinfo";
+};
 
 /// The N of "\\.\PhysicalDriveN" (prefix case-insensitive, as Windows object names are); nullopt
 /// for any other path, a sign, leading zeros, or a number beyond int.
@@ -18,10 +26,45 @@ std::optional<int> ParsePhysicalDrivePath(std::string_view path);
 /// Name order where digit runs compare by value: sda < sdb < sdaa, nvme2n1 < nvme10n1.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-/// Block devices that are not disks of their own: loop, ram, zram, device-mapper and md arrays.
-bool IsVirtualBlockDevice(std::string_view name);
+/// Block devices that never get a number, by name: loop, ram, zram, nbd, floppies, optical
+/// drives, md and device-mapper devices themselves, eMMC boot areas.
+bool IsNeverNumbered(std::string_view name);
 
-/// Whole disks listed in `sys_block`, in natural order; empty when the folder cannot be read.
+/// Disks under `sys_block` that get a number, in natural order: not excluded by name, not
+/// hidden, not removable, not of size 0. Empty when the folder cannot be read.
 std::vector<std::string> ListWholeDisks(const std::string& sys_block);
+
+/// The mount on "/" as /proc/self/mountinfo tells it: the last such line wins, as it hides the
+/// ones before it.
+struct RootMount {
+  std::string device_number;  // "major:minor"
+  std::string source;         // what was mounted, e.g. "/dev/mapper/vg-root"; may be no path
+};
+std::optional<RootMount> FindRootMount(std::string_view mountinfo);
+
+/// The whole disks that the block device at sysfs folder `device` lives on, in natural order:
+/// itself when it is one, its disk when it is a partition, and the disks beneath the members of
+/// a device-mapper or md device (listed in its slaves/), recursively.
+std::vector<std::string> WholeDisksBeneath(const std::filesystem::path& device);
+
+/// The disk that holds the root file system, the first in natural order when it spans several;
+/// nullopt when "/" is on no block device (a network or in-memory root, a container's overlay).
+std::optional<std::string> FindRootDisk(const SystemRoots& roots);
+
+/// Numbers the disks once and keeps drive 0: plugging or removing devices later does not move
+/// drive 0 unless that disk itself goes away.
+class DriveNumbering {
+ public:
+  explicit DriveNumbering(SystemRoots roots) : roots_(std::move(roots)) {}
+
+  /// The numbered disks, index = drive number, as the system is now.
+  std::vector<std::string> Disks();
+
+  const SystemRoots& roots() const { return roots_; }
+
+ private:
+  SystemRoots roots_;
+  std::optional<std::string> first_;
+};
 
 }  // namespace platform::linux_drive

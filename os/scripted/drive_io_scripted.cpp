@@ -144,9 +144,16 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
   if (!open_ || handle != kHandle || !IsSmartRead(in)) {
     return false;
   }
+  const bool values = in[kInFeaturesOffset] == kReadAttributes;
+  if (values) {
+    last_answer_ = {};
+  }
   const std::optional<Script> script = ReadScript(drive_file_);
   if (!script || script->answer == Answer::kNothing) {
     return false;
+  }
+  if (values) {
+    last_answer_.source = AnswerSource::kAtaSmart;
   }
   FillSector(in[kInFeaturesOffset], script->temperature,
              std::span(out).subspan(kOutDataOffset, kSmartSectorSize));

@@ -24,10 +24,12 @@ class ScriptedDriveIo final : public IDriveIo {
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override;
   void CloseDevice(DriveHandle handle) override;
   std::string DescribeDevice(const std::string& path) const override;
+  AnswerReport LastAnswer() const override { return last_answer_; }
 
  private:
   std::string drive_file_;
   OpenFailure last_failure_ = OpenFailure::kNone;
+  AnswerReport last_answer_;
   bool open_ = false;
 };
 

@@ -1,10 +1,17 @@
-// Windows drive I/O: the SMART control code of the disk class driver, used as the system offers it.
+// Windows drive I/O: the SMART control code of the disk class driver, used as the system offers
+// it, and for NVMe drives, which refuse it, the storage query for the NVMe health log.
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
 
+#include "formats/nvme.h"
+#include "formats/temperature_sector.h"
 #include "os/drive_io.h"
 #include "os/win32/scoped_win32.h"
 
@@ -22,6 +29,32 @@ static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) + READ_ATTRIBUTE_BUFFER_SIZE =
               kSmartOutBlockSize);
 static_assert(SMART_RCV_DRIVE_DATA == 0x7C088);
 
+// The NVMe health log request is built as bytes in formats/nvme; these are the structures it
+// stands for.
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, PropertyId) == nvme::kQueryPropertyIdOffset);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, QueryType) == nvme::kQueryTypeOffset);
+static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) ==
+              nvme::kQueryProtocolDataOffset);
+static_assert(sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA) == nvme::kProtocolDataSize);
+static_assert(sizeof(STORAGE_PROTOCOL_DATA_DESCRIPTOR) == nvme::kDescriptorSize);
+static_assert(offsetof(STORAGE_PROTOCOL_DATA_DESCRIPTOR, ProtocolSpecificData) ==
+              nvme::kQueryProtocolDataOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolType) == nvme::kProtocolTypeOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, DataType) == nvme::kDataTypeOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestValue) ==
+              nvme::kRequestValueOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataRequestSubValue) ==
+              nvme::kRequestSubValueOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataOffset) ==
+              nvme::kDataOffsetOffset);
+static_assert(offsetof(STORAGE_PROTOCOL_SPECIFIC_DATA, ProtocolDataLength) ==
+              nvme::kDataLengthOffset);
+static_assert(StorageDeviceProtocolSpecificProperty ==
+              static_cast<int>(nvme::kStorageDeviceProtocolSpecificProperty));
+static_assert(PropertyStandardQuery == static_cast<int>(nvme::kPropertyStandardQuery));
+static_assert(ProtocolTypeNvme == static_cast<int>(nvme::kProtocolTypeNvme));
+static_assert(NVMeDataTypeLogPage == static_cast<int>(nvme::kNvmeDataTypeLogPage));
+
 // DriveHandle carries the HANDLE's bits; INVALID_HANDLE_VALUE is all ones, as is kInvalid.
 HANDLE ToHandle(DriveHandle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
@@ -29,6 +62,23 @@ HANDLE ToHandle(DriveHandle handle) {
 
 DriveHandle FromHandle(HANDLE handle) {
   return static_cast<DriveHandle>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+void PutSector(const SmartSector& sector, SmartOutBlock& out) {
+  std::copy(sector.begin(), sector.end(), out.begin() + kOutDataOffset);
+}
+
+std::optional<nvme::HealthLogBytes> ReadHealthLog(HANDLE handle) {
+  nvme::StorageQueryBytes buffer = nvme::HealthLogStorageQuery();
+  DWORD returned = 0;
+  // One buffer in and out, as the storage class driver expects for protocol-specific queries.
+  if (!DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), buffer.data(),
+                       static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
+    return std::nullopt;
+  }
+  const std::size_t length = std::min<std::size_t>(returned, buffer.size());
+  return nvme::HealthLogFromStorageAnswer(std::span(buffer.data(), length));
 }
 
 class Win32DriveIo final : public IDriveIo {
@@ -54,19 +104,64 @@ class Win32DriveIo final : public IDriveIo {
   OpenFailure LastOpenFailure() const override { return last_failure_; }
 
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override {
+    const bool values = in[kInFeaturesOffset] == kReadAttributes;
+    const bool thresholds = in[kInFeaturesOffset] == kReadThresholds;
+    const auto key = static_cast<std::intptr_t>(handle);
+    if (values) {
+      last_answer_ = {};
+      from_log_.erase(key);
+    }
+    // A spun-down disk reports a low-power state here without being woken; any command would
+    // spin it up.
+    BOOL on = TRUE;
+    if (GetDevicePowerState(ToHandle(handle), &on) && !on) {
+      last_answer_.standby = values;
+      return false;
+    }
+    if (thresholds && from_log_.contains(key)) {
+      out.fill(0);
+      PutSector(TemperatureThresholdsSector(), out);
+      return true;
+    }
     DWORD returned = 0;
     // The driver only reads the input buffer; the API merely lacks const.
-    return DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
-                           const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
-                           out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
+    const bool answered =
+        DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
+                        const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
+                        out.data(), static_cast<DWORD>(out.size()), &returned, nullptr) != FALSE;
+    if (values && answered) {
+      last_answer_.source = AnswerSource::kAtaSmart;
+    }
+    if (answered || !values) {
+      return answered;
+    }
+    // The NVMe driver refuses the ATA request but hands out the drive's health log.
+    const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(ToHandle(handle));
+    if (!log) {
+      return false;
+    }
+    const nvme::HealthLog health = nvme::DecodeHealthLog(*log);
+    out.fill(0);
+    PutSector(TemperatureValuesSector(nvme::CelsiusByteFromKelvin(health.composite_kelvin)), out);
+    last_answer_.source = AnswerSource::kNvmeLog;
+    last_answer_.health = health;
+    from_log_.insert(key);
+    return true;
   }
 
-  void CloseDevice(DriveHandle handle) override { ScopedFile closed(ToHandle(handle)); }
+  AnswerReport LastAnswer() const override { return last_answer_; }
+
+  void CloseDevice(DriveHandle handle) override {
+    from_log_.erase(static_cast<std::intptr_t>(handle));
+    ScopedFile closed(ToHandle(handle));
+  }
 
   std::string DescribeDevice(const std::string& path) const override { return path; }
 
  private:
   OpenFailure last_failure_ = OpenFailure::kNone;
+  AnswerReport last_answer_;
+  std::set<std::intptr_t> from_log_;  // open handles whose values came from the NVMe log
 };
 
 }  // namespace

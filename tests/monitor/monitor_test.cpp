@@ -109,8 +109,26 @@ TEST_F(MonitorWindow, RefreshTable) {
        {{1, 194, {40}}, {7, 194, {75}}},
        {{"40" + kDegree, 1}, {"75" + kDegree, 2}},
        75},
-      {"no 194 changes nothing", {{0, 190, {38}}}, {}, 0},
       {"empty table changes nothing", {}, {}, 0},
+      // Which attribute carries the temperature: 194, else 190 (airflow temperature).
+      {"194 only", {{0, 1, {20}}, {4, 194, {41}}}, {{"41" + kDegree, 1}}, 41},
+      {"190 only, shown as 194 would be",
+       {{0, 1, {20}}, {4, 190, {72}}},
+       {{"72" + kDegree, 2}},
+       72},
+      {"190 above 100, limited like 194",
+       {{2, 190, {255, 1, 2, 3, 4, 5}}},
+       {{"100" + kDegree, 2}},
+       100},
+      {"both: 194 wins wherever it stands",
+       {{1, 190, {29}}, {5, 194, {33}}, {9, 190, {80}}},
+       {{"33" + kDegree, 1}},
+       33},
+      {"every 190 in turn when there is no 194",
+       {{1, 190, {25}}, {3, 190, {35}}},
+       {{"25" + kDegree, 0}, {"35" + kDegree, 1}},
+       35},
+      {"neither changes nothing", {{0, 1, {38}}, {1, 189, {38}}, {2, 195, {38}}}, {}, 0},
   };
   for (const RefreshCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,4 +50,5 @@ class TableDrive : public platform::IDriveIo {
       log->push_back("close");
   }
   std::string DescribeDevice(const std::string& path) const override { return path; }
+  platform::AnswerReport LastAnswer() const override { return {}; }
 };

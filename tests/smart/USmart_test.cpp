@@ -247,6 +247,7 @@ class RecordingDriveIo final : public platform::IDriveIo {
     }
   }
   std::string DescribeDevice(const std::string& path) const override { return path; }
+  platform::AnswerReport LastAnswer() const override { return {}; }
 
   std::vector<Call> calls;
   bool open_succeeds = true;

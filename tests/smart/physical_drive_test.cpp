@@ -9,13 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/smart/fake_sys.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using platform::linux_drive::IsVirtualBlockDevice;
+using platform::linux_drive::DriveNumbering;
+using platform::linux_drive::FindRootDisk;
+using platform::linux_drive::FindRootMount;
+using platform::linux_drive::IsNeverNumbered;
 using platform::linux_drive::ListWholeDisks;
 using platform::linux_drive::NaturalLess;
 using platform::linux_drive::ParsePhysicalDrivePath;
+using platform::linux_drive::RootMount;
+using platform::linux_drive::SystemRoots;
+using platform::linux_drive::WholeDisksBeneath;
 
 struct PathCase {
   const char* path;
@@ -69,12 +77,13 @@ TEST(NaturalLessTest, HugeAndZeroPaddedRunsStayStrict) {
   EXPECT_TRUE(NaturalLess("x", "x0"));
 }
 
-TEST(IsVirtualBlockDeviceTest, LeavesOutKernelVirtualDevices) {
-  for (const char* name : {"loop0", "loop12", "ram0", "zram0", "dm-0", "dm-12", "md0", "md127"}) {
-    EXPECT_TRUE(IsVirtualBlockDevice(name)) << name;
+TEST(IsNeverNumberedTest, DevicesThatAreNoDiskOfTheirOwn) {
+  for (const char* name : {"loop0", "loop12", "ram0", "zram0", "nbd0", "nbd15", "fd0", "sr0", "sr1",
+                           "dm-0", "dm-12", "md0", "md127", "mmcblk0boot0", "mmcblk1boot1"}) {
+    EXPECT_TRUE(IsNeverNumbered(name)) << name;
   }
-  for (const char* name : {"sda", "vda", "nvme0n1", "hda", "mmcblk0", "xvda", "sr0"}) {
-    EXPECT_FALSE(IsVirtualBlockDevice(name)) << name;
+  for (const char* name : {"sda", "vda", "nvme0n1", "hda", "mmcblk0", "mmcblk10", "xvda"}) {
+    EXPECT_FALSE(IsNeverNumbered(name)) << name;
   }
 }
 
@@ -89,13 +98,42 @@ class ListWholeDisksTest : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(ListWholeDisksTest, NaturalOrderWithoutVirtualDevices) {
+TEST_F(ListWholeDisksTest, NaturalOrderWithoutDevicesThatAreNoDisks) {
   for (const char* name : {"sdb", "loop0", "nvme10n1", "sda", "zram0", "dm-3", "nvme2n1", "md127",
-                           "sdaa", "ram15", "loop10", "vda"}) {
+                           "sdaa", "ram15", "loop10", "vda", "sr0", "nbd3", "fd0"}) {
     fs::create_directory(root_ / name);
   }
   EXPECT_EQ(ListWholeDisks(root_.string()),
             (std::vector<std::string>{"nvme2n1", "nvme10n1", "sda", "sdaa", "sdb", "vda"}));
+}
+
+TEST_F(ListWholeDisksTest, RemovableHiddenAndEmptyDisksGetNoNumber) {
+  struct Disk {
+    const char* name;
+    const char* removable;
+    const char* size;
+    const char* hidden;
+  };
+  const Disk disks[] = {
+      {"sda", "0\n", "500118192\n", nullptr},
+      {"sdb", "1\n", "30031872\n", nullptr},  // USB stick
+      {"sdc", "1\n", "0\n", nullptr},         // card reader without a card
+      {"sdd", "0\n", "0\n", nullptr},         // no medium
+      {"nvme0n1", "0\n", "1000215216\n", "0\n"},
+      {"nvme0c0n1", "0\n", "1000215216\n", "1\n"},  // a multipath path, not a disk of its own
+      {"mmcblk0", "0\n", "61071360\n", nullptr},
+      {"sde", "0\n", "10\n", nullptr},  // size "10" is not "0"
+  };
+  for (const Disk& d : disks) {
+    fs::create_directory(root_ / d.name);
+    smart_test::FakeSys::Write(root_ / d.name / "removable", d.removable);
+    smart_test::FakeSys::Write(root_ / d.name / "size", d.size);
+    if (d.hidden) {
+      smart_test::FakeSys::Write(root_ / d.name / "hidden", d.hidden);
+    }
+  }
+  EXPECT_EQ(ListWholeDisks(root_.string()),
+            (std::vector<std::string>{"mmcblk0", "nvme0n1", "sda", "sde"}));
 }
 
 TEST_F(ListWholeDisksTest, SymlinksCountLikeTheKernelsOwn) {
@@ -110,6 +148,180 @@ TEST_F(ListWholeDisksTest, SymlinksCountLikeTheKernelsOwn) {
 TEST_F(ListWholeDisksTest, MissingFolderListsNothing) {
   EXPECT_TRUE(ListWholeDisks((root_ / "absent").string()).empty());
   EXPECT_TRUE(ListWholeDisks(root_.string()).empty());
+}
+
+TEST(FindRootMountTest, LastMountOnRootWins) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<RootMount> root;
+  };
+  const Case cases[] = {
+      {"plain",
+       "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw,errors=remount-ro\n"
+       "23 22 0:21 / /proc rw - proc proc rw\n",
+       RootMount{"259:2", "/dev/nvme0n1p2"}},
+      {"no optional fields", "22 1 8:1 / / rw - ext4 /dev/sda1 rw", RootMount{"8:1", "/dev/sda1"}},
+      {"several optional fields",
+       "22 1 253:1 / / rw shared:1 master:2 - xfs /dev/mapper/vg-root rw\n",
+       RootMount{"253:1", "/dev/mapper/vg-root"}},
+      {"mounted over: the later line hides the earlier",
+       "1 0 0:2 / / rw - rootfs rootfs rw\n22 1 8:2 / / rw - ext4 /dev/sda2 rw\n",
+       RootMount{"8:2", "/dev/sda2"}},
+      {"btrfs subvolume: anonymous number, the source still names the node",
+       "31 1 0:27 /@ / rw,noatime - btrfs /dev/nvme0n1p3 rw,subvol=/@\n",
+       RootMount{"0:27", "/dev/nvme0n1p3"}},
+      {"container overlay", "500 400 0:52 / / rw - overlay overlay rw,lowerdir=/x\n",
+       RootMount{"0:52", "overlay"}},
+      {"a mount point that only starts with /",
+       "22 1 8:1 / /home rw - ext4 /dev/sda1 rw\n22 1 8:2 / /\\040x rw - ext4 /dev/sda2 rw\n",
+       std::nullopt},
+      {"truncated line", "22 1 8:1 / / rw\n", RootMount{"8:1", ""}},
+      {"too few fields", "22 1 8:1 /\n", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RootMount> root = FindRootMount(c.text);
+    ASSERT_EQ(root.has_value(), c.root.has_value()) << c.name;
+    if (root) {
+      EXPECT_EQ(root->device_number, c.root->device_number) << c.name;
+      EXPECT_EQ(root->source, c.root->source) << c.name;
+    }
+  }
+}
+
+// One machine: an NVMe disk with LVM on LUKS on its third partition, two SATA disks mirrored by
+// md, a virtio disk holding a whole-disk file system, a USB stick and the kernel's extras.
+class RootDiskTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path nvme = sys.Disk("pci0000:00/0000:00:1d.0/nvme/nvme0", "nvme0n1", "259:0");
+    sys.Partition(nvme, "nvme0n1p1", "259:1");
+    sys.Partition(nvme, "nvme0n1p2", "259:2");
+    const fs::path p3 = sys.Partition(nvme, "nvme0n1p3", "259:3");
+    const fs::path luks = sys.Stacked("dm-0", "253:0", {p3});
+    sys.Stacked("dm-1", "253:1", {luks});  // vg-root
+    sys.Stacked("dm-2", "253:2", {luks});  // vg-swap
+    const fs::path sda =
+        sys.Disk("pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", "sda", "8:0");
+    const fs::path sdb =
+        sys.Disk("pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0", "sdb", "8:16");
+    const fs::path sda1 = sys.Partition(sda, "sda1", "8:1");
+    const fs::path sdb1 = sys.Partition(sdb, "sdb1", "8:17");
+    sys.Stacked("md0", "9:0", {sdb1, sda1});
+    sys.Disk("pci0000:00/0000:00:05.0/virtio2", "vdb", "254:16");
+    sys.Disk("pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0", "sdc", "8:32",
+             {.size = "30031872", .removable = "1"});
+    sys.Disk("virtual/block", "loop0", "7:0");
+    sys.Disk("virtual/block", "zram0", "252:0");
+    fs::create_directories(sys.dev() / "mapper");
+    fs::create_directory_symlink("../dm-1", sys.dev() / "mapper" / "vg-root");
+    smart_test::FakeSys::Write(sys.dev() / "dm-1", "");
+    smart_test::FakeSys::Write(sys.dev() / "nvme0n1p2", "");
+  }
+
+  SystemRoots Roots() const {
+    return {sys.sys().string(), sys.dev().string(), sys.mountinfo().string()};
+  }
+
+  smart_test::FakeSys sys;
+};
+
+TEST_F(RootDiskTest, WholeDisksBeneathEachKindOfDevice) {
+  struct Case {
+    const char* device;
+    std::vector<std::string> disks;
+  };
+  const Case cases[] = {
+      {"nvme0n1", {"nvme0n1"}}, {"nvme0n1p2", {"nvme0n1"}},
+      {"dm-0", {"nvme0n1"}},    {"dm-1", {"nvme0n1"}},
+      {"md0", {"sda", "sdb"}},  {"sdb1", {"sdb"}},
+      {"vdb", {"vdb"}},         {"absent", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WholeDisksBeneath(sys.sys() / "class" / "block" / c.device), c.disks) << c.device;
+  }
+}
+
+TEST_F(RootDiskTest, FindsTheDiskUnderTheRootFileSystem) {
+  struct Case {
+    const char* name;
+    std::string mountinfo;
+    std::optional<std::string> disk;
+  };
+  using smart_test::FakeSys;
+  const Case cases[] = {
+      {"partition", FakeSys::MountLine("259:2", "/", "ext4", "/dev/nvme0n1p2"), "nvme0n1"},
+      {"LVM on LUKS", FakeSys::MountLine("253:1", "/", "ext4", "/dev/mapper/vg-root"), "nvme0n1"},
+      {"md mirror: the first member disk by name",
+       FakeSys::MountLine("9:0", "/", "ext4", "/dev/md0"), "sda"},
+      {"whole-disk file system", FakeSys::MountLine("254:16", "/", "xfs", "/dev/vdb"), "vdb"},
+      {"btrfs: by the source through /dev/mapper's link",
+       FakeSys::MountLine("0:27", "/", "btrfs", "/dev/mapper/vg-root"), "nvme0n1"},
+      {"btrfs on a partition", FakeSys::MountLine("0:27", "/", "btrfs", "/dev/nvme0n1p2"),
+       "nvme0n1"},
+      {"overlay", FakeSys::MountLine("0:52", "/", "overlay", "overlay"), std::nullopt},
+      {"a source outside /dev", FakeSys::MountLine("0:52", "/", "nfs", "server:/export"),
+       std::nullopt},
+      {"a number the kernel does not know and no node",
+       FakeSys::MountLine("8:99", "/", "ext4", "/dev/sdz9"), std::nullopt},
+      {"nothing on /", FakeSys::MountLine("259:2", "/boot", "ext4", "/dev/nvme0n1p2"),
+       std::nullopt},
+      {"a number that tries to climb out", FakeSys::MountLine("../../block/sda", "/", "ext4", "x"),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    sys.Mountinfo(c.mountinfo);
+    EXPECT_EQ(FindRootDisk(Roots()), c.disk) << c.name;
+  }
+}
+
+TEST_F(RootDiskTest, NoMountTableNoRootDisk) {
+  EXPECT_EQ(FindRootDisk(Roots()), std::nullopt);
+}
+
+TEST_F(RootDiskTest, DriveZeroIsTheRootDiskThenNaturalOrder) {
+  sys.Mountinfo(smart_test::FakeSys::MountLine("9:0", "/", "ext4", "/dev/md0"));
+  DriveNumbering numbering(Roots());
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"sda", "nvme0n1", "sdb", "vdb"}));
+}
+
+TEST_F(RootDiskTest, WithoutARootDiskTheOrderIsNatural) {
+  sys.Mountinfo(smart_test::FakeSys::MountLine("0:52", "/", "overlay", "overlay"));
+  DriveNumbering numbering(Roots());
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "sda", "sdb", "vdb"}));
+}
+
+TEST_F(RootDiskTest, DriveZeroStaysWhileDevicesComeAndGo) {
+  sys.Mountinfo(smart_test::FakeSys::MountLine("254:16", "/", "xfs", "/dev/vdb"));
+  DriveNumbering numbering(Roots());
+  ASSERT_EQ(numbering.Disks().front(), "vdb");
+
+  // Even if the mount table later says otherwise (it is read once), and a fixed disk that sorts
+  // first appears, drive 0 stays; the new disk takes its natural place among the others.
+  sys.Mountinfo(smart_test::FakeSys::MountLine("259:2", "/", "ext4", "/dev/nvme0n1p2"));
+  sys.Disk("pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0", "hda", "3:0");
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"vdb", "hda", "nvme0n1", "sda", "sdb"}));
+
+  // Drive 0 goes away: the choice is made again, from the mount table as it is now.
+  fs::remove(sys.sys() / "block" / "vdb");
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "hda", "sda", "sdb"}));
+  sys.Disk("pci0000:00/0000:00:05.0/virtio2", "vdb", "254:16");
+  EXPECT_EQ(numbering.Disks().front(), "nvme0n1") << "the disk that came back is no longer drive 0";
+}
+
+TEST_F(RootDiskTest, NaturalFirstIsRememberedToo) {
+  sys.Mountinfo(smart_test::FakeSys::MountLine("0:52", "/", "overlay", "overlay"));
+  DriveNumbering numbering(Roots());
+  ASSERT_EQ(numbering.Disks().front(), "nvme0n1");
+  sys.Disk("pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0", "hda", "3:0");
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "hda", "sda", "sdb", "vdb"}));
+}
+
+TEST(DriveNumberingTest, NoDisksNoNumbers) {
+  smart_test::FakeSys sys;
+  DriveNumbering numbering({sys.sys().string(), sys.dev().string(), sys.mountinfo().string()});
+  EXPECT_TRUE(numbering.Disks().empty());
 }
 
 }  // namespace
