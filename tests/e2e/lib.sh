@@ -42,7 +42,7 @@ e2e_init() {
     wine_env
     wineserver -p 2>/dev/null || true
   fi
-  DESKTOP_FIRST_DISPLAY=$((100 + RANDOM % 200)) desktop_start tray
+  DESKTOP_FIRST_DISPLAY=${E2E_FIRST_DISPLAY:-$((100 + RANDOM % 200))} desktop_start tray
   trap e2e_cleanup EXIT
   if [ "$E2E_SYSTEM" = windows ]; then wine_shell_start; fi
 }
