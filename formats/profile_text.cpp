@@ -1,7 +1,9 @@
 #include "formats/profile_text.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace platform::profile_text {
 namespace {
@@ -189,10 +191,10 @@ std::string_view LineEndOf(std::string_view text) {
   return "\n";
 }
 
-// Inserts new lines after the line `anchor` (or at the start of the body when there is none),
-// so that a file without a final line end still has none afterwards.
-std::string InsertLines(std::string_view text, const std::optional<Line>& anchor,
-                        std::initializer_list<std::string_view> added) {
+// New lines after the line `anchor` (or at the start of the body when there is none), so that
+// a file without a final line end still has none afterwards.
+Edit InsertLines(std::string_view text, const std::optional<Line>& anchor,
+                 std::initializer_list<std::string_view> added) {
   const std::string_view eol = LineEndOf(text);
   std::string block;
   std::size_t at = BodyStart(text);
@@ -210,7 +212,64 @@ std::string InsertLines(std::string_view text, const std::optional<Line>& anchor
       block.append(eol);
     }
   }
-  return Concat({text.substr(0, at), block, text.substr(at)});
+  return {at, 0, std::move(block)};
+}
+
+// Any code point below 0x110000, surrogates included (a lone one from a UTF-16 file must come
+// back as it was).
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The code point at `pos` (advanced past it): the way back of AppendUtf8. A byte that starts
+// no well-formed sequence (overlong, cut short, above U+10FFFF) counts as U+FFFD on its own.
+char32_t NextUtf8(std::string_view s, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  int length = 0;
+  char32_t c = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  }
+  if (length == 0 || pos + static_cast<std::size_t>(length) > s.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF) {
+    ++pos;
+    return 0xFFFD;
+  }
+  pos += static_cast<std::size_t>(length);
+  return c;
 }
 
 }  // namespace
@@ -229,8 +288,8 @@ std::string UnreadableDefault(std::string_view default_value, std::size_t size) 
   return std::string(TrimDefault(default_value).substr(0, size - 1));
 }
 
-std::string SetString(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+Edit PlanSetString(std::string_view text, std::string_view section, std::string_view key,
+                   std::string_view value) {
   // New names are written as asked, less leading blanks; matching ignores blanks at both ends.
   section = TrimLeft(CutAtNul(section));
   key = TrimLeft(CutAtNul(key));
@@ -245,12 +304,100 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
   if (!match.key)
     return InsertLines(text, match.last_in_section, {Concat({key, "=", value})});
 
+  // The old value goes with the blanks after it: the system drops them when it reads the line
+  // and writes the line anew, so a value with blanks of its own, written again, stays the same
+  // bytes instead of growing by them at every write.
   const Line& line = *match.key;
   if (!line.has_value)
-    return Concat({text.substr(0, line.name_end), "=", value, text.substr(line.name_end)});
-  if (ValueOf(text, line) == value)
+    return {line.name_end, line.content_end - line.name_end, Concat({"=", value})};
+  const std::string_view old_value =
+      text.substr(line.value_begin, line.content_end - line.value_begin);
+  if (ValueOf(text, line) == value || old_value == value)
+    return {};
+  return {line.value_begin, old_value.size(), std::string(value)};
+}
+
+std::string Apply(std::string_view text, const Edit& edit) {
+  if (!edit.Changes())
     return std::string(text);
-  return Concat({text.substr(0, line.value_begin), value, text.substr(line.value_end)});
+  const std::size_t at = std::min(edit.at, text.size());
+  const std::size_t erase = std::min(edit.erase, text.size() - at);
+  return Concat({text.substr(0, at), edit.insert, text.substr(at + erase)});
+}
+
+std::string SetString(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+  return Apply(text, PlanSetString(text, section, key, value));
+}
+
+// ---- Encodings -------------------------------------------------------------------------------
+
+Encoding DetectEncoding(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE"))
+    return Encoding::kUtf16Le;
+  if (bytes.starts_with("\xFE\xFF"))
+    return Encoding::kUtf16Be;
+  return Encoding::kBytes;
+}
+
+DecodedText Decode(std::string_view bytes) {
+  DecodedText decoded;
+  decoded.encoding = DetectEncoding(bytes);
+  if (decoded.encoding == Encoding::kBytes) {
+    decoded.text = std::string(bytes);
+    return decoded;
+  }
+  const bool little = decoded.encoding == Encoding::kUtf16Le;
+  bytes.remove_prefix(2);
+  if (bytes.size() % 2 != 0) {
+    decoded.trailing = std::string(bytes.substr(bytes.size() - 1));
+    bytes.remove_suffix(1);
+  }
+  const auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return static_cast<char32_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+  };
+  const std::size_t units = bytes.size() / 2;
+  decoded.text.reserve(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t low = unit(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    AppendUtf8(decoded.text, c);
+  }
+  return decoded;
+}
+
+std::string Encode(const DecodedText& decoded, std::string_view text) {
+  if (decoded.encoding == Encoding::kBytes)
+    return std::string(text);
+  const bool little = decoded.encoding == Encoding::kUtf16Le;
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  out.reserve(2 + 2 * text.size() + decoded.trailing.size());
+  const auto put = [&](char32_t u) {
+    const auto hi = static_cast<char>((u >> 8) & 0xFF);
+    const auto lo = static_cast<char>(u & 0xFF);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = NextUtf8(text, pos);
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  out += decoded.trailing;
+  return out;
 }
 
 }  // namespace platform::profile_text

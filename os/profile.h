@@ -1,8 +1,11 @@
 // Profile files (INI files): the two calls the settings make, as one replaceable contract.
 //
-// Texts are the system's narrow bytes, passed through unchanged. Section and key names match
-// without regard to ASCII case and with blanks around them dropped; the first of several
-// sections or keys of one name is the one that counts.
+// The file's path is UTF-8, whatever the system's code page (Windows gives it to the wide
+// functions). Section and key names and the values written are the program's own texts
+// (ASCII); a value read comes back in UTF-8. Section and key names match without regard to
+// ASCII case and with blanks around them dropped; the first of several sections or keys of one
+// name is the one that counts. Each system keeps the file's encoding: text in the system's
+// code page as it was, UTF-16 (with its byte-order mark) as UTF-16.
 #pragma once
 
 #include <cstddef>

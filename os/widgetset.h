@@ -91,9 +91,18 @@ class IWidgetSet {
   virtual void QuitMessageLoop() = 0;
   /// Handles every message waiting in the queue, then returns.
   virtual void ProcessMessages() = 0;
-  /// Shows the form modally: the program's other windows are disabled and a nested loop runs
-  /// until the form is hidden (TForm::Close or the close box); returns after that.
+  /// Runs a nested loop while the form is shown modally, until it is hidden (TForm::Close or
+  /// the close box); returns after that. The component layer has already taken the input from
+  /// the other forms (TForm::TakesInput), and gives it back when the form is hidden.
   virtual void RunModal(TForm& form) = 0;
+  /// Whether the process was asked to start with its window minimised (a shortcut set to
+  /// "Minimized": Windows' start-up show command). Always false where there is no such request.
+  virtual bool StartMinimized() = 0;
+  /// The application is put away / brought back as a whole; the component layer has hidden
+  /// its forms first / shows them again afterwards. Windows shows the application's own window
+  /// minimised meanwhile, so that the user can bring the program back from it.
+  virtual void MinimizeApplication() = 0;
+  virtual void RestoreApplication() = 0;
   /// Brings the form to the front and gives it the focus.
   virtual void BringToFront(TForm& form) = 0;
 

@@ -1,13 +1,15 @@
 #include "settings/inifile_.h"
 
+#include "os/process.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 
 bool StayOnTop = false;
 
 std::string SettingsFileName() {
-  // Beside the executable, same base name: the only place the settings are ever looked for.
-  return ChangeFileExt(ParamStr(0), ".ini");
+  // One place per system, and no other is ever tried: beside the executable with the same base
+  // name on Windows; the user's configuration folder on Linux.
+  return platform::SettingsFilePath(ChangeFileExt(ParamStr(0), ".ini"));
 }
 
 TWindowSettings ReadWindowSettings() {
@@ -20,7 +22,9 @@ TWindowSettings ReadWindowSettings() {
 }
 
 void WriteWindowSettings(const TWindowSettings& settings) {
-  TIniFile ini(SettingsFileName());
+  const std::string path = SettingsFileName();
+  platform::PrepareSettingsFile(path);
+  TIniFile ini(path);
   // Each write raises on failure, so a failed key leaves the ones after it unwritten.
   ini.WriteInteger("mainform", "top", settings.Top);
   ini.WriteInteger("mainform", "left", settings.Left);

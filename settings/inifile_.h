@@ -14,12 +14,14 @@ struct TWindowSettings {
   bool Stay = false;
 };
 
-/// The settings file's full path: beside the executable, same base name, ".ini".
+/// The settings file's full path: on Windows beside the executable, same base name, ".ini";
+/// on Linux $XDG_CONFIG_HOME/varnok/quorvex.ini (~/.config/varnok/quorvex.ini by default).
 std::string SettingsFileName();
 
 /// The stored settings; each missing or unreadable key gives its default.
 TWindowSettings ReadWindowSettings();
 
-/// Stores the three keys in order ("top", "left", then "stay"); raises
+/// Stores the three keys in order ("top", "left", then "stay"), the file's folder made first
+/// where the system keeps settings per user; raises
 /// Exception("<path> に書き込めません") when a write fails, leaving the later keys unwritten.
 void WriteWindowSettings(const TWindowSettings& settings);

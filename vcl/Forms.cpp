@@ -1,13 +1,82 @@
 #include "vcl/Forms.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "formats/image_decode.h"
 #include "os/desktop.h"
 #include "os/resources.h"
 
 TApplication* Application = nullptr;
 
+namespace {
+
+std::vector<TForm*>& Forms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+// The forms being shown modally, the innermost last.
+std::vector<TForm*>& ModalForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+}  // namespace
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   StoreVisible(false);
+  Forms().push_back(this);
+}
+
+TForm::~TForm() {
+  std::erase(Forms(), this);
+  LeaveModal();
+  if (Application != nullptr)
+    std::erase(Application->hidden_by_minimize_, this);
+}
+
+const std::vector<TForm*>& TForm::AllForms() {
+  return Forms();
+}
+
+bool TForm::TakesInput() const {
+  if (!Enabled())
+    return false;
+  const std::vector<TForm*>& modal = ModalForms();
+  return modal.empty() || modal.back() == this;
+}
+
+void TForm::SyncInput() {
+  // A copy: a peer may run code that makes or frees forms.
+  const std::vector<TForm*> forms = Forms();
+  for (TForm* form : forms) {
+    if (form->HandleAllocated())
+      form->Changed(platform::Prop::Enabled);
+  }
+}
+
+void TForm::EnterModal() {
+  ModalForms().push_back(this);
+  SyncInput();
+}
+
+void TForm::LeaveModal() {
+  auto& modal = ModalForms();
+  if (std::find(modal.begin(), modal.end(), this) == modal.end())
+    return;
+  std::erase(modal, this);
+  SyncInput();
+}
+
+void TForm::SetVisible(bool v) {
+  if (!v)
+    LeaveModal();
+  else if (Application != nullptr && Application->Minimized())
+    // Asked for while the application is put away: the user wants the program back.
+    Application->Restore();
+  TWinControl::SetVisible(v);
 }
 
 void TForm::SetFormStyle(TFormStyle v) {
@@ -68,8 +137,12 @@ TModalResult TForm::ShowModal() {
   modal_result_ = mrNone;
   struct ModalEnd {
     TForm* f;
-    ~ModalEnd() { f->modal_ = false; }
+    ~ModalEnd() {
+      f->LeaveModal();
+      f->modal_ = false;
+    }
   } end{this};
+  EnterModal();
   Handle();
   Show();
   platform::WidgetSet().RunModal(*this);
@@ -116,10 +189,69 @@ platform::NativeHandle TApplication::Handle() {
 void TApplication::Run() {
   if (main_form_ != nullptr && !terminated_) {
     main_form_->Handle();
-    main_form_->Show();
+    if (platform::WidgetSet().StartMinimized()) {
+      // Away before any form is shown (Windows gives the start-up show command to the first
+      // window shown); the main form comes back with the application.
+      Minimize();
+      hidden_by_minimize_.push_back(main_form_);
+    } else {
+      main_form_->Show();
+    }
   }
   if (!terminated_)
     platform::WidgetSet().RunMessageLoop();
+}
+
+void TApplication::Minimize() {
+  if (minimized_)
+    return;
+  minimized_ = true;
+  // The forms leave the screen with the application; their Visible says so, so that whatever
+  // shows one of them again (the tray icon's click) brings the program back.
+  for (TForm* form : TForm::AllForms()) {
+    if (form->Visible() && form->HandleAllocated()) {
+      hidden_by_minimize_.push_back(form);
+      form->Hide();
+    }
+  }
+  platform::WidgetSet().MinimizeApplication();
+}
+
+void TApplication::Restore() {
+  if (!minimized_)
+    return;
+  minimized_ = false;
+  platform::WidgetSet().RestoreApplication();
+  const std::vector<TForm*> forms = std::exchange(hidden_by_minimize_, {});
+  for (TForm* form : forms)
+    form->Show();
+}
+
+bool TApplication::QueryEndSession() {
+  std::vector<TForm*> forms;
+  if (main_form_ != nullptr)
+    forms.push_back(main_form_);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* form = dynamic_cast<TForm*>(Components(i));
+    if (form != nullptr && form != main_form_)
+      forms.push_back(form);
+  }
+  for (TForm* form : forms) {
+    bool can_close = false;
+    GuardEvent(form, [&] { can_close = form->CloseQuery(); });
+    if (!can_close)
+      return false;
+  }
+  return true;
+}
+
+bool TApplication::EndSession() {
+  if (terminated_)
+    return true;
+  if (!QueryEndSession())
+    return false;
+  Terminate();
+  return true;
 }
 
 void TApplication::Terminate() {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vcl/Controls.h"
 
@@ -55,6 +56,16 @@ class TForm : public TWinControl {
   /// cannot be shown modally again: that raises an Exception.
   TModalResult ShowModal();
   bool Modal() const { return modal_; }
+  /// Whether the form takes the user's input: it is Enabled, and no other form is being shown
+  /// modally (the innermost modal form alone takes input, as a modal window's owners would
+  /// not). Backends show this, not Enabled, for forms; it holds whatever way the form is
+  /// shown, and for forms whose native window is made during the modal showing.
+  bool TakesInput() const;
+  /// Every form that exists, in the order of creation.
+  static const std::vector<TForm*>& AllForms();
+  /// Hiding a modal form gives the other forms their input back first, so that the activation
+  /// stays in the program when its native window goes.
+  void SetVisible(bool v) override;
   void BringToFront();
 
   /// Called by the application right after the form object exists: runs OnCreate, and shows
@@ -75,6 +86,14 @@ class TForm : public TWinControl {
   bool positioned_ = false;
   TModalResult modal_result_ = mrNone;
   bool modal_ = false;
+
+  void EnterModal();
+  void LeaveModal();
+  /// Tells each form's peer to show TakesInput anew.
+  static void SyncInput();
+
+ public:
+  ~TForm() override;
 };
 
 class TIcon;
@@ -105,11 +124,28 @@ class TApplication : public TComponent {
     form->DoCreate();
   }
 
-  /// Shows the main form and runs the message loop until Terminate.
+  /// Shows the main form and runs the message loop until Terminate. A process started with a
+  /// minimised window asked for (a shortcut set to "Minimized") starts minimised instead: the
+  /// main form counts as shown, the application as minimised.
   void Run();
+  /// Minimises the application (every form goes with the application window) / restores it.
+  void Minimize();
+  void Restore();
+
+  /// The end of the user's session is near (log-off, shut-down, the session or service
+  /// manager's stop): asks every form's close query, the main form's first, as the system asks
+  /// every window. False as soon as one refuses or raises (the error then shown by the default
+  /// error report).
+  bool QueryEndSession();
+  /// QueryEndSession, and when every form agrees, the end of the run (Terminate): the same
+  /// close as the exit entry's. False when a form refused: the program goes on.
+  bool EndSession();
   void Terminate();
   bool Terminated() const { return terminated_; }
   void ProcessMessages();
+
+  /// Whether Minimize has put the application away (until Restore).
+  bool Minimized() const { return minimized_; }
 
   /// The default error report for the exception being handled (call inside a catch block):
   /// an error box captioned with the title. The program goes on.
@@ -127,6 +163,10 @@ class TApplication : public TComponent {
   std::unique_ptr<TIcon> icon_;
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
+  bool minimized_ = false;
+  /// The forms Minimize hid, shown again by Restore.
+  std::vector<TForm*> hidden_by_minimize_;
+  friend class TForm;
 };
 
 /// The process's application object; the composition root creates it first thing.

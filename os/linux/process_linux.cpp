@@ -1,10 +1,67 @@
 #include "os/process.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "os/linux/unique_fd.h"
 
 namespace platform {
+namespace {
+
+constexpr std::string_view kFolderName = "varnok";
+constexpr std::string_view kFileName = "quorvex.ini";
+
+bool IsAbsolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+// The user's home: $HOME as the shell gives it, else the password database's entry.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); IsAbsolute(home))
+    return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && IsAbsolute(found->pw_dir)) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+std::string ConfigHome() {
+  // The base directory specification ignores a relative value, as if it were unset.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(config))
+    return config;
+  const std::string home = HomeFolder();
+  if (home.empty())
+    return {};
+  return home + (home.ends_with('/') ? "" : "/") + ".config";
+}
+
+// Creates `folder` and its missing parents, each new one 0700; existing ones are left alone.
+void MakeFolders(const std::string& folder) {
+  if (folder.empty() || ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+    return;
+  if (errno != ENOENT)
+    return;
+  const std::size_t slash = folder.find_last_not_of('/', folder.rfind('/'));
+  if (slash == std::string::npos)
+    return;
+  MakeFolders(folder.substr(0, slash + 1));
+  ::mkdir(folder.c_str(), 0700);
+}
+
+}  // namespace
 
 void HardenProcess() {}
 
@@ -21,6 +78,29 @@ std::string ExecutablePath() {
     path.resize(path.size() - kDeleted.size());
   }
   return path;
+}
+
+std::string SettingsFilePath(const std::string& beside_executable) {
+  const std::string config = ConfigHome();
+  if (config.empty())
+    return beside_executable;
+  std::string path = config;
+  if (!path.ends_with('/'))
+    path += '/';
+  path.append(kFolderName);
+  path += '/';
+  path.append(kFileName);
+  return path;
+}
+
+void PrepareSettingsFile(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0)
+    MakeFolders(path.substr(0, slash));
+  // O_EXCL: an existing file (or a symbolic link, dangling or not) is the user's and stays as
+  // it is; the write follows a link to its target.
+  linux_io::UniqueFd created(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
 }  // namespace platform

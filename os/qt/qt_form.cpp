@@ -128,6 +128,11 @@ class FormPeer final : public QtPeer {
       case Prop::FormStyle:
         ApplyStacking();
         return true;
+      case Prop::Enabled:
+        // Not just Enabled: no input while another form is shown modally, however this one is
+        // shown meanwhile.
+        widget_->setEnabled(form_.TakesInput());
+        return true;
       case Prop::Focus:
         widget_->raise();
         widget_->activateWindow();

@@ -18,6 +18,7 @@
 #include "formats/image_decode.h"
 #include "os/qt/qt_canvas.h"
 #include "os/qt/qt_peers.h"
+#include "os/qt/qt_session.h"
 #include "os/qt/qt_x11.h"
 #include "os/system.h"
 #include "vcl/ExtCtrls.h"
@@ -287,9 +288,11 @@ QtWidgetSet::QtWidgetSet() : registry_(std::make_shared<Registry>()) {
   QApplication& app = EnsureApplication(&made);
   if (made)
     owned_app_.reset(&app);
+  session_end_ = std::make_unique<SessionEnd>();
 }
 
 QtWidgetSet::~QtWidgetSet() {
+  session_end_.reset();
   if (owned_app_ != nullptr) {
     // Widgets handed to the event loop for deletion go while Qt is still whole.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -351,15 +354,8 @@ void QtWidgetSet::RunModal(TForm& form) {
   QPointer<QWidget> w = FindWidget(form.Handle());
   if (w == nullptr)
     return;
-  // The program's other windows take no input while the form is shown, as a modal window's
-  // owner would not; the tray and the timers go on.
-  std::vector<QPointer<QWidget>> disabled;
-  for (const auto& [handle, other] : registry_->Forms()) {
-    if (other != w && other->isEnabled()) {
-      other->setEnabled(false);
-      disabled.emplace_back(other);
-    }
-  }
+  // The program's other forms take no input meanwhile (TForm::TakesInput, which the component
+  // layer applies to every form however it is shown); the tray and the timers go on.
   QPointer<QWidget> was_active = QApplication::activeWindow();
   QEventLoop loop;
   ModalWatch watch(form, loop);
@@ -371,10 +367,6 @@ void QtWidgetSet::RunModal(TForm& form) {
   std::erase(loops_, QPointer<QEventLoop>(&loop));
   if (w != nullptr)
     w->removeEventFilter(&watch);
-  for (const QPointer<QWidget>& other : disabled) {
-    if (other != nullptr)
-      other->setEnabled(true);
-  }
   // The window that was active before the showing gets the focus back, as an owner would.
   if (was_active != nullptr && was_active != w && was_active->isVisible())
     was_active->activateWindow();

@@ -21,6 +21,8 @@ class QEventLoop;
 
 namespace platform::qt {
 
+class SessionEnd;
+
 /// The process's QApplication: the existing one, else one made now with the program's name as
 /// its only argument (the program reads no arguments). `made` tells whether it was made by
 /// this call; the caller that made it may own it. One made for RenderToImage alone is kept
@@ -98,6 +100,11 @@ class QtWidgetSet final : public IWidgetSet {
   void QuitMessageLoop() override;
   void ProcessMessages() override;
   void RunModal(TForm& form) override;
+  /// Linux has no start-up show command: the program always starts as it is.
+  bool StartMinimized() override { return false; }
+  /// Nothing stands for a minimised program here; its forms are hidden and shown again.
+  void MinimizeApplication() override {}
+  void RestoreApplication() override {}
   void BringToFront(TForm& form) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void TrackPopupMenu(TPopupMenu& menu, int screen_x, int screen_y) override;
@@ -129,6 +136,7 @@ class QtWidgetSet final : public IWidgetSet {
 
  private:
   std::unique_ptr<QApplication> owned_app_;  // destroyed with the widget set, inside main()
+  std::unique_ptr<SessionEnd> session_end_;  // goes before the application it listens to
   std::shared_ptr<Registry> registry_;
   std::string title_;
   std::vector<QPointer<QEventLoop>> loops_;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -48,7 +49,10 @@ bool IsSpace(char c) {
 
 // nullopt when the file is missing; a test may be rewriting it, so read it whole each time.
 std::optional<Script> ReadScript(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  // The name is UTF-8 (the executable's path) on every system, also where the narrow file
+  // calls take the system code page.
+  std::ifstream in(std::filesystem::path(std::u8string(file.begin(), file.end())),
+                   std::ios::binary);
   if (!in) {
     return std::nullopt;
   }

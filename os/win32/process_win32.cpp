@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "os/process.h"
+#include "os/win32/wide_text.h"
 
 namespace platform {
 
@@ -11,22 +12,30 @@ void HardenProcess() {
 }
 
 std::string ExecutablePath() {
-  // GetModuleFileNameA truncates without saying so other than by filling the whole buffer, so
+  // The wide name: a folder whose name the system code page cannot spell ("日本語テスト" on an
+  // English system) comes through whole, where the narrow call would give "?" for it.
+  // GetModuleFileNameW truncates without saying so other than by filling the whole buffer, so
   // grow the buffer until the path fits (long paths reach 32767 characters).
   constexpr std::size_t kLongestPath = 32768;
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0)
       return {};
     if (length < path.size()) {
       path.resize(length);
-      return path;
+      return win32::ToUtf8(path);
     }
     if (path.size() >= kLongestPath)
       return {};
     path.resize(path.size() * 2);
   }
 }
+
+std::string SettingsFilePath(const std::string& beside_executable) {
+  return beside_executable;
+}
+
+void PrepareSettingsFile(const std::string&) {}
 
 }  // namespace platform

@@ -202,6 +202,9 @@ FormPeer::FormPeer(Win32WidgetSet& set, TForm& form) : WindowPeer(set, form), fo
   if (window == nullptr)
     throw Exception("Cannot create the window of " + form.Name());
   Attach(window);
+  // Made while another form is shown modally: no input until that showing ends.
+  if (!form.TakesInput())
+    EnableWindow(window, FALSE);
   // The window's own resolution may differ from the system's one used above.
   ApplyBounds();
   created_ = true;
@@ -285,7 +288,7 @@ void FormPeer::Sync(Prop what) {
       ApplyVisible();
       break;
     case Prop::Enabled:
-      EnableWindow(Window(), form_.Enabled() ? TRUE : FALSE);
+      EnableWindow(Window(), form_.TakesInput() ? TRUE : FALSE);
       break;
     case Prop::Caption:
       SetWindowTextW(Window(), Widen(form_.Caption()).c_str());

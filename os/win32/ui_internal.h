@@ -146,6 +146,9 @@ class Win32WidgetSet final : public IWidgetSet {
   void QuitMessageLoop() override;
   void ProcessMessages() override;
   void RunModal(TForm& form) override;
+  bool StartMinimized() override { return start_minimized_; }
+  void MinimizeApplication() override;
+  void RestoreApplication() override;
   void BringToFront(TForm& form) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void TrackPopupMenu(TPopupMenu& menu, int screen_x, int screen_y) override;
@@ -193,6 +196,7 @@ class Win32WidgetSet final : public IWidgetSet {
   int next_hook_id_ = 1;
   int next_control_id_ = 100;
   std::vector<HWND> modal_forms_;
+  bool start_minimized_ = false;
 };
 
 }  // namespace platform::win32

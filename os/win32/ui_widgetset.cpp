@@ -110,7 +110,30 @@ Win32WidgetSet* Win32WidgetSet::Current() {
   return g_current;
 }
 
-Win32WidgetSet::Win32WidgetSet() : instance_(GetModuleHandleW(nullptr)) {
+namespace {
+
+// A shortcut set to "Minimized" (or start /min) asks for this in the start-up information.
+bool StartupAsksMinimized() {
+  STARTUPINFOW info{};
+  info.cb = sizeof(info);
+  GetStartupInfoW(&info);
+  if ((info.dwFlags & STARTF_USESHOWWINDOW) == 0)
+    return false;
+  switch (info.wShowWindow) {
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_FORCEMINIMIZE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Win32WidgetSet::Win32WidgetSet()
+    : instance_(GetModuleHandleW(nullptr)), start_minimized_(StartupAsksMinimized()) {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_WIN95_CLASSES;
@@ -228,9 +251,17 @@ LRESULT Win32WidgetSet::AppMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_QUERYENDSESSION:
       return TRUE;  // the forms answer for themselves
     case WM_ENDSESSION:
+      // The forms' close queries ran at WM_QUERYENDSESSION (each form answers for itself).
       if (wparam != FALSE && Application != nullptr)
         Application->Terminate();
       return 0;
+    case WM_SYSCOMMAND:
+      // The user brings the minimised program back from its minimised window.
+      if ((wparam & 0xFFF0) == SC_RESTORE && Application != nullptr && Application->Minimized()) {
+        Application->Restore();
+        return 0;
+      }
+      break;
     default:
       break;
   }
@@ -300,15 +331,8 @@ void Win32WidgetSet::RunModal(TForm& form) {
   HWND modal = reinterpret_cast<HWND>(form.Handle());
   HWND previous = GetActiveWindow();
 
-  std::vector<HWND> disabled;
-  for (HWND window : ThreadWindows()) {
-    if (window != modal && GetWindow(window, GW_OWNER) != modal && IsWindowVisible(window) &&
-        IsWindowEnabled(window)) {
-      EnableWindow(window, FALSE);
-      disabled.push_back(window);
-    }
-  }
-
+  // The other forms took no input from the moment the showing began (TForm::TakesInput): a
+  // form hidden now and shown during the showing (the monitor window from the tray) too.
   modal_forms_.push_back(modal);
   SetForegroundWindow(modal);
   MSG msg{};
@@ -326,18 +350,25 @@ void Win32WidgetSet::RunModal(TForm& form) {
   modal_forms_.erase(std::remove(modal_forms_.begin(), modal_forms_.end(), modal),
                      modal_forms_.end());
 
-  // Enable and activate the program's windows before the modal one goes, so the activation
-  // stays in the program.
-  for (HWND window : disabled) {
-    if (IsWindow(window))
-      EnableWindow(window, TRUE);
-  }
+  // The other forms have their input back already (the form's hiding gave it); activate the
+  // one that was active before the modal one goes, so the activation stays in the program.
   if (previous != nullptr && previous != modal && IsWindow(previous) && IsWindowVisible(previous))
     SetActiveWindow(previous);
   if (IsWindow(modal) && !form.Visible()) {
     SetWindowPos(modal, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+void Win32WidgetSet::MinimizeApplication() {
+  // The application's own window, otherwise never shown, stands for the program while it is
+  // minimised (the system hides owned windows with their owner; ours are hidden already).
+  ShowWindow(AppWindow(), SW_SHOWMINNOACTIVE);
+}
+
+void Win32WidgetSet::RestoreApplication() {
+  // Back to its usual state: hidden, and never shown at its zero size.
+  ShowWindow(AppWindow(), SW_HIDE);
 }
 
 void Win32WidgetSet::BringToFront(TForm& form) {

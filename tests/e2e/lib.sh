@@ -26,12 +26,21 @@ e2e_init() {
   cp "$2" "$E2E_WORK/"
   E2E_EXE=$E2E_WORK/$(basename "$2")
   E2E_BASE=${E2E_EXE%.exe}
-  E2E_INI=$E2E_BASE.ini
+  # The settings file: beside the executable on Windows, under the user's configuration folder
+  # on Linux (a private one for each test run).
+  if [ "$E2E_SYSTEM" = windows ]; then
+    E2E_INI=$E2E_BASE.ini
+  else
+    export XDG_CONFIG_HOME=$E2E_WORK/config
+    E2E_INI=$XDG_CONFIG_HOME/varnok/quorvex.ini
+  fi
   E2E_PID=
   E2E_PIDS=()
   # Waits stretch on Windows: the 32-bit Wine may run emulated here, where a start takes minutes.
   E2E_SCALE=1
   [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-30}
+  E2E_SLACK=0
+  [ "$E2E_SYSTEM" = windows ] && E2E_SLACK=3
   if [ "$E2E_SYSTEM" = windows ]; then
     wine_env
     wineserver -p 2>/dev/null || true
@@ -94,6 +103,46 @@ find_window() {
   done
   return 1
 }
+
+# Outer frame position of a managed window: its client origin minus the frame extents.
+frame_origin() {
+  local ext left top x y
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed 's/.*= //; s/,//g')
+  read -r left _ top _ <<<"${ext:-0 0 0 0}"
+  read -r x y < <(window_origin "$1")
+  echo "$((x - left)) $((y - top))"
+}
+# at <x> <y> <expected-x> <expected-y> — the same place to within $SLACK (else $E2E_SLACK) pixels. Under Wine the
+# X window also holds the part of the dialog frame the window manager does not draw (a few
+# pixels each side), so places there are checked to within that much.
+at() {
+  local slack=${SLACK:-$E2E_SLACK}
+  [ $(($1 - $3)) -le $slack ] && [ $(($3 - $1)) -le $slack ] &&
+    [ $(($2 - $4)) -le $slack ] && [ $(($4 - $2)) -le $slack ]
+}
+# menu_key <key> — right click on the monitor window $W's gauge, then the item's access key.
+menu_key() {
+  local o
+  o=$(window_origin "$W")
+  set -- "$1" $o
+  popup_click $(($2 + 50)) $(($3 + 25))
+  xdotool key "$1"
+}
+# other_window — waits for a visible window titled "Varnok" besides the monitor window (the
+# about window or an error box) and prints its id.
+other_window() {
+  local id s
+  for _ in $(seq 1 $((50 * E2E_SCALE))); do
+    for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
+      s=$(window_size "$id")
+      case $s in 100x65 | 1x1 | 0x0) ;; *) echo "$id" && return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+# ini_value <section> <key> — the value in the settings file $E2E_INI.
+ini_value() { tr -d '\r' <"$E2E_INI" | awk -F= -v s="[$1]" -v k="$2" '$0==s{in_s=1;next} /^\[/{in_s=0} in_s && $1==k{print $2}'; }
 
 window_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}'; }
 window_origin() { xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print x" "y}'; }

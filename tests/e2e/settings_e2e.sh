@@ -5,29 +5,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" settings
 set_drive 38
 
-# Outer frame position of a managed window: its client origin minus the frame extents.
-frame_origin() {
-  local ext left top x y
-  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed 's/.*= //; s/,//g')
-  read -r left _ top _ <<<"${ext:-0 0 0 0}"
-  read -r x y < <(window_origin "$1")
-  echo "$((x - left)) $((y - top))"
-}
-# Under Wine the X window also holds the part of the dialog frame the window manager does not
-# draw (a few pixels each side), so places there are checked to within that much.
-SLACK=0
-[ "$E2E_SYSTEM" = windows ] && SLACK=3
-at() {  # at <x> <y> <expected-x> <expected-y>
-  [ $(($1 - $3)) -le $SLACK ] && [ $(($3 - $1)) -le $SLACK ] &&
-    [ $(($2 - $4)) -le $SLACK ] && [ $(($4 - $2)) -le $SLACK ]
-}
-menu_key() {  # right click on the gauge, then the item's access key
-  local o
-  o=$(window_origin "$W")
-  set -- "$1" $o
-  popup_click $(($2 + 50)) $(($3 + 25))
-  xdotool key "$1"
-}
 # Dark pixels around the always-on-top box (top right); a tick adds a good few to the box's own
 # edges, which each style draws differently, so a ticked box is judged against the unticked one.
 box_dark() {
@@ -36,20 +13,6 @@ box_dark() {
     echo 0
 }
 box_ticked() { [ "$(box_dark)" -ge $((UNTICKED_DARK + 4)) ]; }
-# other_window — waits for a visible window titled "Varnok" besides the monitor window (the
-# about window or an error box) and prints its id.
-other_window() {
-  local id s
-  for _ in $(seq 1 $((50 * E2E_SCALE))); do
-    for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
-      s=$(window_size "$id")
-      case $s in 100x65 | 1x1 | 0x0) ;; *) echo "$id" && return 0 ;; esac
-    done
-    sleep 0.1
-  done
-  return 1
-}
-ini_value() { tr -d '\r' <"$E2E_INI" | awk -F= -v s="[$1]" -v k="$2" '$0==s{in_s=1;next} /^\[/{in_s=0} in_s && $1==k{print $2}'; }
 
 # First run, no file: at (0, 0), a normal window, box unticked; the close writes the file.
 rm -f "$E2E_INI"
@@ -71,7 +34,7 @@ ext=$(xprop -id "$A" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 read -r el er et eb <<<"$ext"
 fw=$((566 + el + er)) fh=$((409 + et + eb))
 cx=$(((1024 - fw) / 2)) cy=$(((768 - fh) / 2))
-SLACK=$((SLACK + 2)) at "$ax" "$ay" "$cx" "$cy" ||
+SLACK=$((E2E_SLACK + 2)) at "$ax" "$ay" "$cx" "$cy" ||
   fail "about window at $ax,$ay, centred would be $cx,$cy"
 e2e_shot about >/dev/null
 note "about window centred at $ax,$ay"
@@ -99,6 +62,7 @@ order=$(tr -d '\r' <"$E2E_INI" | grep -E '^\[|=' | cut -d= -f1 | tr '\n' ' ')
 note "settings written: $order"
 
 # Restart with a stored place and always-on-top.
+mkdir -p "$(dirname "$E2E_INI")"
 printf '[mainform]\r\ntop=200\r\nleft=300\r\n[formmein]\r\nstay=1\r\n' >"$E2E_INI"
 start_program
 W=$(find_window) || fail "no window on restart"

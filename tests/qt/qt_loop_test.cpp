@@ -74,6 +74,34 @@ TEST_F(QtBackend, ModalShowingDisablesOtherFormsAndTimersKeepTicking) {
   EXPECT_TRUE(main_close_refused);
 }
 
+// However a form comes on screen during the showing (the monitor window from the tray's click,
+// a form made meanwhile), it takes no input until the showing ends.
+TEST_F(QtBackend, FormsShownDuringAModalShowingTakeNoInput) {
+  TForm* monitor = NewForm();  // hidden when the showing begins
+  TForm* dialog = NewForm(200, 100);
+  TForm* later = nullptr;
+  bool monitor_visible = false;
+  bool monitor_enabled = true;
+  bool later_enabled = true;
+  QTimer::singleShot(10, [&] {
+    monitor->Show();
+    later = NewForm();
+    later->Show();
+    QTimer::singleShot(10, [&] {
+      monitor_visible = WidgetOf(*monitor)->isVisible();
+      monitor_enabled = WidgetOf(*monitor)->isEnabled();
+      later_enabled = WidgetOf(*later)->isEnabled();
+      dialog->Close();
+    });
+  });
+  dialog->ShowModal();
+  EXPECT_TRUE(monitor_visible);
+  EXPECT_FALSE(monitor_enabled);
+  EXPECT_FALSE(later_enabled);
+  EXPECT_TRUE(WidgetOf(*monitor)->isEnabled());
+  EXPECT_TRUE(WidgetOf(*later)->isEnabled());
+}
+
 TEST_F(QtBackend, EndingTheRunEndsAModalShowingToo) {
   TForm* dialog = NewForm();
   bool returned = false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "monitor/Unit1.h"
+#include "os/process.h"
 #include "tests/settings/recording_profile.h"
 #include "tests/support/fakes.h"
 #include "tray/TaskTrayMini.h"
@@ -25,9 +27,19 @@ using settings_test::ProfileOverride;
 using settings_test::RecordingProfile;
 using testing::ElementsAre;
 
+// Linux keeps the settings under $XDG_CONFIG_HOME: these tests point it into a folder of their
+// own, so that they never touch the user's real settings. (Windows ignores the variable.)
+const bool kPrivateConfigHome = [] {
+  static std::string assignment =
+      "XDG_CONFIG_HOME=" +
+      (std::filesystem::temp_directory_path() / "varnok-settings-test-config").string();
+  return putenv(assignment.data()) == 0;
+}();
+
 class SettingsProcedures : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(kPrivateConfigHome);
     TaskTrayMiniInitialize();
     StayOnTop = false;
     Form1 = new TForm1(&app);
@@ -47,14 +59,16 @@ class SettingsProcedures : public testing::Test {
   TApplication app;
   RecordingProfile profile;
   ProfileOverride use{profile};
-  const std::string path = ChangeFileExt(ParamStr(0), ".ini");
+  const std::string path = SettingsFileName();
 };
 
-TEST_F(SettingsProcedures, TheFileSitsBesideTheExecutable) {
-  const std::filesystem::path file(path);
+TEST_F(SettingsProcedures, TheFileIsWhereTheSystemKeepsTheNameBesideTheExecutable) {
+  const std::string beside = ChangeFileExt(ParamStr(0), ".ini");
+  const std::filesystem::path file(beside);
   EXPECT_EQ(file.parent_path(), std::filesystem::path(ParamStr(0)).parent_path());
   EXPECT_EQ(file.stem(), std::filesystem::path(ParamStr(0)).stem());
   EXPECT_EQ(file.extension(), ".ini");
+  EXPECT_EQ(path, platform::SettingsFilePath(beside));
 }
 
 TEST_F(SettingsProcedures, LoadWithoutFileAppliesTheDefaults) {
@@ -202,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(EachKey, SettingsSaveFailure, testing::Values(0, 1, 2))
 class SettingsOnTheSystemProfile : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(kPrivateConfigHome);
     std::filesystem::remove(path);
     // the fake platform's in-memory settings step aside
     system_profile.emplace(fakes::With(&platform::Services::profile, &platform::SystemProfile()));
@@ -223,7 +238,7 @@ class SettingsOnTheSystemProfile : public testing::Test {
   fakes::FakePlatform fake_platform;
   std::optional<platform::ServicesScope> system_profile;
   TApplication app;
-  const std::string path = ChangeFileExt(ParamStr(0), ".ini");
+  const std::string path = SettingsFileName();
 };
 
 TEST_F(SettingsOnTheSystemProfile, FirstCloseCreatesTheFileAndTheNextStartReadsIt) {
@@ -264,7 +279,7 @@ TEST_F(SettingsOnTheSystemProfile, SavingKeepsWhatElseTheFileHolds) {
 }
 
 TEST_F(SettingsOnTheSystemProfile, UnwritableSettingsPathRaisesTheWriteError) {
-  std::filesystem::create_directory(path);  // a folder of the settings file's name
+  std::filesystem::create_directories(path);  // a folder of the settings file's name
   Form1->SetBounds(1, 2, 100, 65);
   try {
     SaveSettings();

@@ -10,9 +10,18 @@
 
 namespace {
 
+using platform::profile_text::Apply;
+using platform::profile_text::Decode;
+using platform::profile_text::DecodedText;
+using platform::profile_text::DetectEncoding;
+using platform::profile_text::Edit;
+using platform::profile_text::Encode;
+using platform::profile_text::Encoding;
 using platform::profile_text::GetString;
+using platform::profile_text::PlanSetString;
 using platform::profile_text::SetString;
 using platform::profile_text::UnreadableDefault;
+using namespace std::string_literals;
 
 constexpr std::size_t kBuffer = 2048;
 
@@ -205,8 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Golden, ProfileTextWrite, testing::Values(
     WriteCase{"blanks and spelling of the existing line stay",
               "  [ MainForm ]  \r\n\t Top\t=\t 12 \t; x\r\n", {{"mainform", "top", "7"}},
               "  [ MainForm ]  \r\n\t Top\t=\t 7\r\n"},
-    WriteCase{"blanks after the value stay",
-              "[a]\r\nk = 1  \r\n", {{"a", "k", "2"}}, "[a]\r\nk = 2  \r\n"},
+    WriteCase{"blanks after the old value go with it",
+              "[a]\r\nk = 1 \t\x1A\r\n", {{"a", "k", "2"}}, "[a]\r\nk = 2\r\n"},
+    WriteCase{"a value with blanks of its own, written twice, stays the same",
+              "[a]\r\nk=1\r\n", {{"a", "k", "2  "}, {"a", "k", "2  "}}, "[a]\r\nk=2  \r\n"},
+    WriteCase{"blanks after a key without = go too", "[a]\r\nk \t\r\n", {{"a", "k", "4"}},
+              "[a]\r\nk=4\r\n"},
     WriteCase{"missing final line end stays missing (replace)", "[mainform]\r\ntop=1",
               {{"mainform", "top", "2"}}, "[mainform]\r\ntop=2"},
     WriteCase{"missing final line end stays missing (new key)", "[mainform]\r\ntop=1",
@@ -266,6 +279,83 @@ TEST(ProfileTextWrite, ProgramValuesRoundTrip) {
     EXPECT_EQ(Read(text, "formmein", "stay"), round % 2 == 0 ? "1" : "0");
   }
   EXPECT_EQ(text, "[mainform]\r\ntop=-798\r\nleft=32\r\n[formmein]\r\nstay=1\r\n");
+}
+
+// The plan of a write is one splice, small however large the text: the backend streams the
+// rest of a big file across it.
+TEST(ProfileTextPlan, OneSpliceOfTheText) {
+  const std::string text = "[a]\r\nk = 12 \r\n" + std::string(100000, ';') + "\r\n";
+  const Edit replace = PlanSetString(text, "a", "k", "3");
+  EXPECT_EQ(replace.at, 9u);
+  EXPECT_EQ(replace.erase, 3u);
+  EXPECT_EQ(replace.insert, "3");
+  const Edit append = PlanSetString(text, "b", "k", "3");
+  EXPECT_EQ(append.at, text.size());
+  EXPECT_EQ(append.erase, 0u);
+  EXPECT_EQ(append.insert, "[b]\r\nk=3\r\n");
+  EXPECT_FALSE(PlanSetString(text, "a", "k", "12").Changes());
+  EXPECT_EQ(Apply(text, append), text + "[b]\r\nk=3\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encodings: golden bytes
+
+struct CodecCase {
+  const char* what;
+  std::string bytes;
+  Encoding encoding;
+  std::string text;  // UTF-8 for the rules
+};
+
+class ProfileTextCodec : public testing::TestWithParam<CodecCase> {};
+
+TEST_P(ProfileTextCodec, DecodesAndEncodesBackByteForByte) {
+  const CodecCase& c = GetParam();
+  EXPECT_EQ(DetectEncoding(c.bytes), c.encoding) << c.what;
+  const DecodedText decoded = Decode(c.bytes);
+  EXPECT_EQ(decoded.encoding, c.encoding) << c.what;
+  EXPECT_EQ(decoded.text, c.text) << c.what;
+  EXPECT_EQ(Encode(decoded, decoded.text), c.bytes) << c.what;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Golden, ProfileTextCodec, testing::Values(
+    CodecCase{"code page text stays bytes", "[a]\r\nk=\x93\xfa\r\n", Encoding::kBytes,
+              "[a]\r\nk=\x93\xfa\r\n"},
+    CodecCase{"UTF-8 mark stays bytes", "\xEF\xBB\xBFk=1", Encoding::kBytes, "\xEF\xBB\xBFk=1"},
+    CodecCase{"UTF-16LE", "\xFF\xFE[\0a\0]\0\r\0\n\0k\0=\0\xE5\x65"s, Encoding::kUtf16Le,
+              "[a]\r\nk=日"},
+    CodecCase{"UTF-16BE", "\xFE\xFF\0k\0=\x65\xE5"s, Encoding::kUtf16Be, "k=日"},
+    CodecCase{"mark only", "\xFF\xFE", Encoding::kUtf16Le, ""},
+    CodecCase{"a pair of surrogates", "\xFF\xFE\x3C\xD8\x21\xDF"s, Encoding::kUtf16Le,
+              "\xF0\x9F\x8C\xA1"},
+    CodecCase{"lone surrogates", "\xFF\xFE\x00\xD8x\0\x00\xDC"s, Encoding::kUtf16Le,
+              "\xED\xA0\x80x\xED\xB0\x80"},
+    CodecCase{"NUL units", "\xFF\xFEk\0\0\0v\0"s, Encoding::kUtf16Le, "k\0v"s},
+    CodecCase{"odd last byte", "\xFF\xFEk\0="s, Encoding::kUtf16Le, "k"}));
+// clang-format on
+
+TEST(ProfileTextCodec, NewTextTakesTheFilesEncodingAndBadBytesBecomeReplacements) {
+  const DecodedText decoded = Decode(
+      "\xFE\xFF\0k\0=\0"
+      "1"s);
+  EXPECT_EQ(Encode(decoded, "k=2\xFF\xC3"),
+            "\xFE\xFF\0k\0=\0"
+            "2\xFF\xFD\xFF\xFD"s);
+  EXPECT_EQ(Encode(decoded, "\xC0\x80"), "\xFE\xFF\xFF\xFD\xFF\xFD"s);  // overlong
+}
+
+TEST(ProfileTextCodec, AWriteKeepsEveryOtherUnitOfAUtf16File) {
+  const std::string bytes =
+      "\xFF\xFE[\0a\0]\0\n\0k\0=\0"
+      "1\0\n\0\x00\xD8z"s;
+  const DecodedText decoded = Decode(bytes);
+  EXPECT_EQ(GetString(decoded.text, "a", "k", "", kBuffer), "1");
+  const std::string written = Encode(decoded, SetString(decoded.text, "a", "k", "22"));
+  EXPECT_EQ(written,
+            "\xFF\xFE[\0a\0]\0\n\0k\0=\0"
+            "2\0"
+            "2\0\n\0\x00\xD8z"s);
 }
 
 // ---------------------------------------------------------------------------------------------

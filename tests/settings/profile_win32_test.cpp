@@ -4,12 +4,15 @@
 // exactly as it reads the file its own WritePrivateProfileStringA left. (Windows rewrites the
 // whole file in its own layout, where ours keeps every byte it does not need to change; the
 // comparison is on what the files say, not on their layout.)
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -42,7 +45,12 @@ struct CrossCase {
   std::optional<std::string> text;  // nullopt: no such file
   std::vector<Probe> probes;
   std::vector<Write> writes;
+  // The file is UTF-16LE with its mark, `text` being its contents in UTF-8: the system reads
+  // and writes it as UTF-16, ours goes through Decode and Encode.
+  bool utf16 = false;
 };
+
+const text::DecodedText kUtf16Le{text::Encoding::kUtf16Le, "", ""};
 
 std::string Escaped(std::string_view s) {
   std::string out = "\"";
@@ -114,8 +122,12 @@ TEST_P(ProfileCrossCheck, OurRulesReadAndWriteLikeTheRealFunctions) {
   for (const Write& w : c.writes)
     probes.push_back({w.section, w.key});
 
-  const std::string real_file = c.text ? Put(*c.text) : NewFile();
+  const auto bytes = [&](const std::string& t) { return c.utf16 ? text::Encode(kUtf16Le, t) : t; };
+  const std::string real_file = c.text ? Put(bytes(*c.text)) : NewFile();
   std::string ours = c.text.value_or("");
+  if (c.utf16) {
+    ASSERT_EQ(text::Decode(bytes(ours)).text, ours) << c.what;
+  }
   for (const Probe& p : probes) {
     EXPECT_EQ(Escaped(text::GetString(ours, p.section, p.key, p.default_value, p.size)),
               Escaped(Real(real_file, p)))
@@ -127,7 +139,13 @@ TEST_P(ProfileCrossCheck, OurRulesReadAndWriteLikeTheRealFunctions) {
         std::string(w.section), std::string(w.key), std::string(w.value), real_file);
     ASSERT_TRUE(written) << c.what;
     ours = text::SetString(ours, w.section, w.key, w.value);
-    const std::string our_file = Put(ours);
+    const std::string our_file = Put(bytes(ours));
+    if (c.utf16) {
+      std::ifstream in(real_file, std::ios::binary);
+      char mark[2] = {};
+      in.read(mark, 2);
+      EXPECT_EQ(std::string(mark, 2), "\xFF\xFE") << c.what << ": the system keeps UTF-16";
+    }
     for (const Probe& p : probes) {
       const std::string theirs = Real(real_file, p);
       EXPECT_EQ(Escaped(Real(our_file, p)), Escaped(theirs))
@@ -240,6 +258,25 @@ std::vector<CrossCase> Table() {
        {{"a", "k"}, {"a", "q"}, {"a", "ab"}, {"s", "k"}},
        {{"a", "ab", "6"}, {"s", "k", "7"}}},
       {"the same value again", "[a]\r\nk = 1 \r\n", {{"a", "k"}}, {{"a", "k", "1"}}},
+      {"values with trailing blanks, written twice",
+       "[a]\r\nk = 1 \t \r\nj\t\r\n",
+       {{"a", "k"}, {"a", "j"}},
+       {{"a", "k", "2  "}, {"a", "k", "2  "}, {"a", "j", "3 "}, {"a", "j", "3 "}}},
+      {"UTF-16 file",
+       "[mainform]\r\ntop=12\r\nleft=-3\r\n[名前]\r\nname=日本語\r\n",
+       {{"mainform", "top"}, {"mainform", "left"}, {"名前", "name"}, {"formmein", "stay"}},
+       {{"mainform", "top", "-800"}, {"formmein", "stay", "1"}, {"mainform", "left", "0"}},
+       true},
+      {"UTF-16 file of its mark alone",
+       "",
+       kProgramKeys,
+       {{"mainform", "top", "0"}, {"mainform", "left", "0"}, {"formmein", "stay", "1"}},
+       true},
+      {"UTF-16 file with LF line ends",
+       "[a]\nk=1\n",
+       {{"a", "k"}},
+       {{"a", "k", "2"}, {"b", "k", "3"}},
+       true},
       {"buffer sizes",
        "[a]\r\nk=\"12345\"\r\nj=12345\r\n",
        {{"a", "k", "D", 1},
@@ -301,6 +338,42 @@ std::vector<CrossCase> Table() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileCrossCheck, testing::ValuesIn(Table()));
+
+// The system compares the value before it looks at the file's rights: writing what is there
+// already succeeds in a read-only file; anything else is refused. (The Linux backend's table
+// checks the same outcome, for root too.)
+TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) {
+  const fs::path file = fs::temp_directory_path() / "varnok-profile-readonly.ini";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "[a]\r\nk = 5 \r\n";
+  }
+  ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
+  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
+  EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "6", file.string()));
+  EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("b", "k", "6", file.string()));
+  SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  std::ifstream in(file, std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  EXPECT_EQ(after, "[a]\r\nk = 5 \r\n");
+  fs::remove(file);
+}
+
+// A path outside the system code page names the file it names (the wide functions).
+TEST(ProfileWide, AFolderTheCodePageCannotSpell) {
+  const fs::path folder = fs::temp_directory_path() / fs::path(u8"varnok-日本語テスト-Ünïcødé");
+  fs::create_directories(folder);
+  const fs::path file = folder / "quorvex.ini";
+  const std::u8string utf8 = file.u8string();
+  const std::string path(utf8.begin(), utf8.end());
+  ASSERT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("mainform", "top", "-8", path));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(platform::SystemProfile().GetPrivateProfileStringA("mainform", "top", "", 2048, path),
+            "-8");
+  fs::remove_all(folder);
+}
 
 // A path that names a folder: the real functions give the default as passed (quotes and all)
 // and refuse the write; the Linux backend answers the same through UnreadableDefault.

@@ -46,6 +46,9 @@ class HeadlessWidgetSet : public platform::IWidgetSet {
   void QuitMessageLoop() override { quit_ = true; }
   void ProcessMessages() override;
   void RunModal(TForm& form) override;
+  bool StartMinimized() override { return start_minimized; }
+  void MinimizeApplication() override { ++minimize_calls; }
+  void RestoreApplication() override { ++restore_calls; }
   void BringToFront(TForm& form) override { brought_to_front.push_back(&form); }
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     error_boxes.push_back({caption, text});
@@ -70,6 +73,11 @@ class HeadlessWidgetSet : public platform::IWidgetSet {
   std::function<void(TPopupMenu&)> on_popup;
   /// What happens during a modal showing (default: the user closes the form at once).
   std::function<void(TForm&)> on_modal;
+  /// Whether the process asks for a minimised start; how often the application was put away
+  /// and brought back.
+  bool start_minimized = false;
+  int minimize_calls = 0;
+  int restore_calls = 0;
 
   static constexpr platform::NativeHandle kApplicationHandle = 0x10;
 

@@ -675,6 +675,55 @@ TEST_F(Win32Ui, ModalShowingDisablesTheOtherFormsUntilItCloses) {
   EXPECT_FALSE(about->Visible());
 }
 
+// However a form comes on screen during the showing (the monitor window from the tray's click,
+// a form made meanwhile), it takes no input until the showing ends.
+TEST_F(Win32Ui, FormsShownDuringAModalShowingTakeNoInput) {
+  TForm* monitor = MakeForm(100, 65);  // hidden when the showing begins
+  TForm* about = MakeForm(200, 100);
+  TForm* later = nullptr;
+  auto* timer = new TTimer(app_);
+  timer->SetInterval(50);
+  bool monitor_visible = false;
+  bool monitor_enabled = true;
+  bool later_enabled = true;
+  timer->OnTimer = [&](TObject*) {
+    timer->SetEnabled(false);
+    monitor->Show();
+    later = MakeForm(50, 50);
+    later->Show();
+    monitor_visible = IsWindowVisible(Hwnd(*monitor)) != FALSE;
+    monitor_enabled = IsWindowEnabled(Hwnd(*monitor)) != FALSE;
+    later_enabled = IsWindowEnabled(Hwnd(*later)) != FALSE;
+    about->Close();
+  };
+  about->ShowModal();
+  EXPECT_TRUE(monitor_visible);
+  EXPECT_FALSE(monitor_enabled);
+  EXPECT_FALSE(later_enabled);
+  EXPECT_TRUE(IsWindowEnabled(Hwnd(*monitor)));
+  EXPECT_TRUE(IsWindowEnabled(Hwnd(*later)));
+}
+
+// The application's own window stands for the minimised program and goes when it comes back.
+TEST_F(Win32Ui, MinimizeShowsTheApplicationWindowMinimisedAndRestoreHidesIt) {
+  TForm* monitor = MakeForm(100, 65);
+  monitor->Show();
+  Pump(50);
+  HWND app_window = reinterpret_cast<HWND>(Application->Handle());
+  Application->Minimize();
+  Pump(50);
+  EXPECT_TRUE(IsWindowVisible(app_window));
+  EXPECT_TRUE(IsIconic(app_window));
+  EXPECT_FALSE(IsWindowVisible(Hwnd(*monitor)));
+  // The user restores the minimised window: the program comes back.
+  SendMessageW(app_window, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump(50);
+  EXPECT_FALSE(Application->Minimized());
+  EXPECT_FALSE(IsWindowVisible(app_window));
+  EXPECT_TRUE(IsWindowVisible(Hwnd(*monitor)));
+  EXPECT_TRUE(monitor->Visible());
+}
+
 TEST_F(Win32Ui, QuitDuringAModalShowingEndsItAndReachesTheOuterLoop) {
   TForm* about = MakeForm(200, 100);
   auto* timer = new TTimer(app_);
