@@ -36,9 +36,10 @@ std::string UnreadableDefault(std::string_view default_value, std::size_t size);
 /// file that does not exist). Leading blanks of the value are dropped. An existing key gets the
 /// value in place of its old one; a missing key becomes a line "key=value" after the section's
 /// last non-empty line; a missing section is appended as "[section]" and that key line. Added
-/// lines use the file's first line end (CR LF in a file without one) and keep a missing final
-/// line end missing. Every other byte stays as it was, and the text comes back unchanged when
-/// the key already holds the value.
+/// lines use the file's first line end (CR LF in a file without one; a lone CR that would come
+/// right before a line feed becomes CR LF, so that the line feed keeps its empty line) and keep a
+/// missing final line end missing. Every other byte stays as it was, and the text comes back
+/// unchanged when the key already holds the value.
 std::string SetString(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value);
 
