@@ -15,6 +15,18 @@ if(VARNOK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The libFuzzer build (preset "fuzz", clang only): every library gets coverage hooks and the
+# sanitizers; only the targets in fuzz/ link libFuzzer's own main().
+option(VARNOK_FUZZ "Build the libFuzzer targets in fuzz/ (clang)" OFF)
+if(VARNOK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VARNOK_FUZZ needs clang (the preset \"fuzz\" chooses clang-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   # One self-contained exe: no libgcc/libstdc++/winpthread DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)

@@ -211,6 +211,10 @@ Edit InsertLines(std::string_view text, const std::optional<Line>& anchor,
       block.append(line);
       block.append(eol);
     }
+    // A lone CR right before a line feed would join it into one CR LF, and the empty line that
+    // the line feed ends would be gone.
+    if (eol == "\r" && at < text.size() && text[at] == '\n')
+      block.push_back('\n');
   }
   return {at, 0, std::move(block)};
 }

@@ -200,6 +200,14 @@ INSTANTIATE_TEST_SUITE_P(Golden, ProfileTextWrite, testing::Values(
     WriteCase{"the first line end decides for mixed files", "[a]\nk=1\r\n[b]\r\n",
               {{"a", "j", "2"}},
               "[a]\nk=1\r\nj=2\n[b]\r\n"},
+    // Found by fuzzing: a lone CR put right before a line feed made one CR LF of the two, and
+    // the empty line the line feed ended was gone.
+    WriteCase{"a lone CR before a line feed becomes CR LF", "[a]\rk=1\r\n\n[b]\r",
+              {{"a", "j", "2"}},
+              "[a]\rk=1\r\nj=2\r\n\n[b]\r"},
+    WriteCase{"a lone CR before other bytes stays", "[a]\rk=1\r\n\r[b]\r",
+              {{"a", "j", "2"}},
+              "[a]\rk=1\r\nj=2\r\r[b]\r"},
     WriteCase{"unknown sections, keys, comments and blank lines stay",
               "; settings\r\n[other]\r\nfoo = bar ; no comment\r\n\r\n[mainform]\r\n"
               "; where the window was\r\ntop=1\r\nwidth=9\r\n\r\n[tail]\r\nz=0\r\n",

@@ -1,0 +1,232 @@
+// The profile-file rules over any file up to the size the Linux backend reads, with any names
+// and values. A read never returns more than the buffer holds; a write changes the bytes of at
+// most one line or adds whole lines, and for names and values that fit on a line, the written
+// value reads back and every other line survives byte for byte, line end included.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/profile_text.h"
+#include "fuzz/check.h"
+#include "os/linux/profile_linux.h"
+
+namespace {
+
+namespace text_rules = platform::profile_text;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1A';
+}
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+std::string_view CutAtNul(std::string_view s) {
+  return s.substr(0, s.find('\0'));
+}
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  return s;
+}
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+struct Line {
+  std::string_view content;
+  std::string_view end;  // "\r\n", "\r", "\n", or empty for a last line without one
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+// The file's lines after a UTF-8 mark.
+std::vector<Line> Lines(std::string_view text) {
+  if (text.starts_with(kBom))
+    text.remove_prefix(kBom.size());
+  std::vector<Line> lines;
+  while (!text.empty()) {
+    std::size_t stop = 0;
+    while (stop < text.size() && !IsLineEnd(text[stop]))
+      ++stop;
+    std::size_t after = stop;
+    if (after < text.size())
+      after += (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n') ? 2 : 1;
+    lines.push_back({text.substr(0, stop), text.substr(stop, after - stop)});
+    text.remove_prefix(after);
+  }
+  return lines;
+}
+
+std::string_view FirstLineEnd(const std::vector<Line>& lines) {
+  for (const Line& line : lines) {
+    if (!line.end.empty())
+      return line.end;
+  }
+  return text_rules::kNewFileLineEnd;
+}
+
+// Whatever the names: `after` is `before` with one run of bytes inside one line replaced, or
+// bytes put in at one place. Nothing else moves.
+void CheckOneChange(std::string_view before, std::string_view after) {
+  std::size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  for (std::size_t i = prefix; i < before.size() - suffix; ++i)
+    FUZZ_CHECK(!IsLineEnd(before[i]));
+}
+
+// Names and values a settings writer can put on one line and find again: no line ends, no "="
+// in the key, and no key that would read as a section header or a file's UTF-8 mark.
+bool FitsOnALine(std::string_view section, std::string_view key, std::string_view value) {
+  for (const std::string_view s : {section, key, value}) {
+    for (const char c : s) {
+      if (IsLineEnd(c))
+        return false;
+    }
+  }
+  // A key line at the very start of a file without a UTF-8 mark would begin with one if the key
+  // did, and a reader skips the mark.
+  return key.find('=') == std::string_view::npos && !key.starts_with("[") && !key.starts_with(kBom);
+}
+
+// The written value as a read returns it: blanks at both ends dropped, one pair of matching
+// quotes removed.
+std::string ReadsAs(std::string_view value) {
+  value = TrimRight(value);
+  if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+// `after`'s lines are `before`'s with the one key line changed in place (line end kept), or with
+// the key line, after a header when the section was missing, put in whole at one place, ended
+// with the file's first line end. A last line without a line end gets that line end when lines
+// are added after it, and the last added line then has none.
+void CheckLines(std::string_view before, std::string_view after, const std::string& header,
+                const std::string& entry) {
+  FUZZ_CHECK(before.starts_with(kBom) == after.starts_with(kBom));
+  const std::vector<Line> old_lines = Lines(before);
+  const std::vector<Line> new_lines = Lines(after);
+  if (new_lines.size() == old_lines.size()) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < old_lines.size(); ++i) {
+      if (old_lines[i] == new_lines[i])
+        continue;
+      ++changed;
+      FUZZ_CHECK(old_lines[i].end == new_lines[i].end);
+    }
+    FUZZ_CHECK(changed == 1);
+    return;
+  }
+  std::vector<std::string> block;
+  if (new_lines.size() == old_lines.size() + 1)
+    block = {entry};
+  else if (new_lines.size() == old_lines.size() + 2)
+    block = {header, entry};
+  FUZZ_CHECK(!block.empty());
+
+  // Where the lines went in: a place that explains the new file.
+  const std::string_view eol = FirstLineEnd(old_lines);
+  const auto explains = [&](std::size_t at) {
+    const bool at_open_end = at == old_lines.size() && at > 0 && old_lines.back().end.empty();
+    for (std::size_t i = 0; i < new_lines.size(); ++i) {
+      Line expected;
+      if (i < at) {
+        expected = old_lines[i];
+        if (at_open_end && i + 1 == at)
+          expected.end = eol;
+      } else if (i < at + block.size()) {
+        expected = {block[i - at], eol};
+        if (at_open_end && i + 1 == new_lines.size())
+          expected.end = {};
+        // A lone CR does not go right before a line feed, which would join the two.
+        if (i + 1 == at + block.size() && at < old_lines.size() && eol == "\r" &&
+            old_lines[at].content.empty() && old_lines[at].end == "\n") {
+          expected.end = "\r\n";
+        }
+      } else {
+        expected = old_lines[i - block.size()];
+      }
+      if (new_lines[i] != expected)
+        return false;
+    }
+    return true;
+  };
+  // The lines before the place are kept (the last one's end aside) and so are the lines after
+  // it, which bounds the place from both sides.
+  std::size_t prefix = 0;
+  while (prefix < old_lines.size() && old_lines[prefix] == new_lines[prefix])
+    ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < old_lines.size() &&
+         old_lines[old_lines.size() - 1 - suffix] == new_lines[new_lines.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  for (std::size_t at = old_lines.size() - suffix; at <= std::min(prefix + 1, old_lines.size());
+       ++at) {
+    if (explains(at))
+      return;
+  }
+  FUZZ_CHECK(false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const std::size_t buffer = input.ConsumeIntegralInRange<std::size_t>(0, 300);
+  const std::string section = input.ConsumeRandomLengthString(40);
+  const std::string key = input.ConsumeRandomLengthString(40);
+  const std::string value = input.ConsumeRandomLengthString(80);
+  const std::string default_value = input.ConsumeRandomLengthString(40);
+  const std::string text = input.ConsumeRemainingBytesAsString();
+  // Larger files are never read as settings (see the Linux backend).
+  if (text.size() > platform::linux_io::kMaxProfileFileSize)
+    return 0;
+
+  // Reading: never more than the buffer holds, and the same twice.
+  const std::string read = text_rules::GetString(text, section, key, default_value, buffer);
+  FUZZ_CHECK(read.size() + 1 <= (buffer == 0 ? 1 : buffer));
+  FUZZ_CHECK(read == text_rules::GetString(text, section, key, default_value, buffer));
+  FUZZ_CHECK(text_rules::UnreadableDefault(default_value, buffer).size() + 1 <=
+             (buffer == 0 ? 1 : buffer));
+
+  // Writing: one change at one place, whatever was asked.
+  const std::string written = text_rules::SetString(text, section, key, value);
+  CheckOneChange(text, written);
+
+  const std::string_view new_section = TrimLeft(CutAtNul(section));
+  const std::string_view new_key = TrimLeft(CutAtNul(key));
+  const std::string_view new_value = TrimLeft(CutAtNul(value));
+  if (!FitsOnALine(new_section, new_key, new_value))
+    return 0;
+  // A default that no value on one line can equal.
+  const std::string missing = "\n";
+  FUZZ_CHECK(text_rules::GetString(written, section, key, missing, written.size() + 2) ==
+             ReadsAs(new_value));
+  if (written != text) {
+    CheckLines(text, written, "[" + std::string(new_section) + "]",
+               std::string(new_key) + "=" + std::string(new_value));
+  }
+  // Writing what the key now holds changes nothing.
+  if (TrimRight(new_value) == new_value)
+    FUZZ_CHECK(text_rules::SetString(written, section, key, value) == written);
+  return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The drive vanishing and coming back while the program runs: refreshes without a drive keep the
+# last reading on the gauge and in the tray; the first refresh with the drive back shows its new
+# temperature. Twice, the second time with a drive that opens but answers nothing.
+# Usage: drive_vanish.sh <path to quorvex-e2e>
+source "$(dirname "$0")/lib.sh"
+faults_init linux "$1" drive-vanish
+
+# The gauge's hub takes the zone colour of the value shown.
+hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
+refresh() {
+  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
+  sleep 0.3
+  xdotool key Return
+}
+shows() { hub_is "$1" && tray_has "$1"; }
+
+set_drive 38
+start_program
+W=$(find_window) || fail "no window titled Varnok appeared"
+eventually 20 shows "$LIME" || fail "38 not shown (hub and tray lime)"
+note "38 shown"
+
+for gone in removed silent; do
+  if [ "$gone" = removed ]; then rm -f "$E2E_BASE.drive"; else set_drive none; fi
+  for _ in 1 2 3; do
+    refresh
+    sleep 1
+    kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended without its drive"
+    shows "$LIME" || fail "the last reading was not kept with the drive $gone"
+  done
+  note "drive $gone: three refreshes, 38 kept on the gauge and in the tray"
+  e2e_shot "drive-$gone" >/dev/null
+
+  set_drive 80
+  start=$(now)
+  refresh
+  eventually 5 shows "$RED" || fail "80 not shown after the drive came back"
+  note "drive back: 80 shown $(elapsed "$start") s after the refresh"
+  set_drive 38
+  refresh
+  eventually 5 shows "$LIME" || fail "38 not shown again"
+done
+
+# Still a working program: the menu's exit ends it with code 0.
+read -r IX IY < <(icon_centre) || true
+[ -n "${IX:-}" ] || fail "no tray icon"
+popup_click "$IX" "$IY"
+menu_exit
+wait_exit
+[ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
+echo "PASS"

@@ -1,0 +1,223 @@
+// The settings write killed (SIGKILL) at random moments, over and over: whenever the writer dies,
+// the file is the one before a write or the one after it, byte for byte, so every line the
+// program does not know survives. The writer is a child process running the Linux profile
+// implementation (profile_writer), writing two values turn about until it is killed.
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/profile_text.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::profile_text::SetString;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 200;
+
+// A settings file as people leave it: notes, sections and keys of others, blank lines, quotes.
+constexpr const char* kUnknownLines =
+    "; Varnok settings, edited by hand\r\n"
+    "[other]\r\n"
+    "foo = bar ; not a comment\r\n"
+    "\r\n"
+    "[mainform]\r\n"
+    "; where the window was\r\n"
+    "width=9\r\n"
+    "top=12\r\n"
+    "[tail]\r\n"
+    "z=\"0\"\r\n";
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = ::testing::TempDir() + "varnok-profile-kill.XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr)
+      path_ = pattern;
+  }
+  ~Folder() {
+    for (const std::string& name : Names())
+      std::remove((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+          names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+pid_t StartWriter(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(PROFILE_WRITER));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, PROFILE_WRITER, nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return status;
+}
+
+// One way a round can start: the file before the first write, and what the key is set to.
+struct Start {
+  const char* what;
+  std::optional<std::string> file;  // nullopt: no file yet
+  const char* section;
+  const char* key;
+};
+
+TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.path() + "/quorvex.ini";
+  const char* const values[2] = {"-800", "1234"};
+
+  const std::vector<Start> starts = {
+      {"existing key", kUnknownLines, "mainform", "top"},
+      {"new key", kUnknownLines, "mainform", "left"},
+      {"new section", kUnknownLines, "formmein", "stay"},
+      {"no file yet", std::nullopt, "mainform", "top"},
+  };
+
+  // How long the writer takes to start and to write, to spread the kills over its whole life.
+  const auto timed = [&](const char* writes) {
+    WriteFile(file, kUnknownLines);
+    const Clock::time_point begin = Clock::now();
+    const int status =
+        WaitFor(StartWriter({file, "mainform", "top", values[0], values[1], writes}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    return Clock::now() - begin;
+  };
+  const auto startup = timed("1");
+  const auto twenty_writes = timed("21") - startup;
+  const auto spread = startup + twenty_writes / 4;  // start-up and about five writes
+  std::cout << "writer start-up " << std::chrono::duration<double, std::milli>(startup).count()
+            << " ms, one write "
+            << std::chrono::duration<double, std::milli>(twenty_writes).count() / 20
+            << " ms; kills spread over "
+            << std::chrono::duration<double, std::milli>(spread).count() << " ms\n";
+
+  std::mt19937 random(20240);
+  std::uniform_int_distribution<long long> delay_us(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(spread).count());
+  std::map<std::string, int> outcomes;
+  int temp_left = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const Start& start = starts[static_cast<std::size_t>(round) % starts.size()];
+    std::remove(file.c_str());
+    if (start.file)
+      WriteFile(file, *start.file);
+    // The states the file may be in: as it was, or after any number of writes.
+    const std::string before = start.file.value_or("");
+    const std::string first = SetString(before, start.section, start.key, values[0]);
+    const std::string second = SetString(first, start.section, start.key, values[1]);
+    ASSERT_EQ(SetString(second, start.section, start.key, values[0]), first);
+
+    const pid_t writer = StartWriter({file, start.section, start.key, values[0], values[1], "0"});
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(writer, SIGKILL);
+    const int status = WaitFor(writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer ended by itself (status " << status << ") in round " << round;
+
+    const std::optional<std::string> now = ReadFile(file);
+    std::string outcome;
+    if (!now)
+      outcome = "no file";
+    else if (*now == before && start.file)
+      outcome = "old";
+    else if (*now == first)
+      outcome = "first value";
+    else if (*now == second)
+      outcome = "second value";
+    ASSERT_FALSE(outcome.empty()) << start.what << ", round " << round << ": the file is neither "
+                                  << "the old nor a new one:\n"
+                                  << *now;
+    if (outcome == "no file") {
+      ASSERT_FALSE(start.file) << start.what << ", round " << round << ": the file is gone";
+    }
+    ++outcomes[std::string(start.what) + ": " + outcome];
+
+    // A kill between the temporary file's creation and its rename leaves it behind: evidence
+    // that the kill landed inside a write. Cleared for the next round.
+    for (const std::string& name : folder.Names()) {
+      if (name == "quorvex.ini")
+        continue;
+      ASSERT_EQ(name.rfind(".quorvex.ini.", 0), 0u) << "unexpected file " << name;
+      ++temp_left;
+      std::remove((folder.path() + "/" + name).c_str());
+    }
+  }
+  for (const auto& [what, count] : outcomes)
+    std::cout << what << ": " << count << "\n";
+  std::cout << "kills inside a write (temporary file left behind): " << temp_left << " of "
+            << kRounds << "\n";
+  // The kills must have hit the writer both before its first rename and after it, and inside a
+  // write, or the rounds proved nothing.
+  int old_or_missing = 0;
+  int written = 0;
+  for (const auto& [what, count] : outcomes) {
+    if (what.ends_with(": old") || what.ends_with(": no file"))
+      old_or_missing += count;
+    else
+      written += count;
+  }
+  EXPECT_GT(old_or_missing, 0);
+  EXPECT_GT(written, 0);
+  EXPECT_GT(temp_left, 0);
+}
+
+}  // namespace
