@@ -6,7 +6,7 @@
 // Usage: bench_refresh [--time SECONDS] [--soak N [--every K] [--wait]]
 //   --time   times refreshes for about SECONDS and prints, in nanoseconds per refresh less the
 //            drive's own time, the processor time (mean, and median/min/max over batches of
-//            50) and the wall time: "refresh_ns cpu_mean=.. cpu_median=.. .. wall_median=.."
+//            20) and the wall time: "refresh_ns cpu_mean=.. cpu_median=.. .. wall_median=.."
 //   --soak   N more refreshes, printing "checkpoint <refreshes> rss_kb=.. private_kb=..
 //            handles=.. gdi=.. user=.." after the warm-up and every K (default N / 10); with
 //            --wait each checkpoint waits for a line on standard input, so that a script can
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "about/Vajon_.h"
@@ -80,10 +81,14 @@ class CyclingDrive final : public platform::IDriveIo {
   std::size_t next_ = 0;
 };
 
-/// One tick of the minute timer, and the messages it leaves behind (the repaint, the tray's
-/// traffic), as the message loop would handle them.
+/// One tick of the minute timer, and what it sets off (the gauge's repaint, the tray icon's
+/// traffic) as the message loop would handle it: the toolkit may hold a repaint back for a few
+/// milliseconds, so the messages are handled once more after a pause. The pause costs no
+/// processor time, which is what the figure counts.
 void Refresh() {
   Form1->Timer1Timer(nullptr);
+  Application->ProcessMessages();
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
   Application->ProcessMessages();
 }
 
@@ -93,7 +98,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 void TimeRefreshes(CyclingDrive& drive, double seconds) {
-  constexpr int kPerBatch = 50;
+  constexpr int kPerBatch = 20;
   std::vector<double> cpu_ns;
   std::vector<double> wall_ns;
   const std::chrono::nanoseconds drive_before = drive.own;
