@@ -31,6 +31,12 @@ if(WIN32)
   # One self-contained exe: no libgcc/libstdc++/winpthread DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # The executable's size counts, its speed hardly: it works once a minute and on a click.
+  # Optimised for size (after CMake's -O3, so this one wins); every function and datum in a
+  # section of its own so that the linker drops what nothing reaches. (Link-time optimisation
+  # would save more but crashes this compiler.)
+  add_compile_options($<$<CONFIG:Release>:-Os> -ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
 endif()
 
 # Warnings as errors on our own targets only; third-party code keeps its own flags.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace gauge {
 namespace {
@@ -18,6 +23,20 @@ constexpr double kKnobReferenceSide = 80.0;
 // A tick within this sine of level (about 20 degrees) counts as level for its label's place.
 constexpr double kLevelTick = 0.34;
 constexpr int kInkInsetDivisor = 6;
+
+/// The C library writes numbers with the locale's decimal point (Qt takes the user's locale on
+/// Linux, "," in many); the gauge shows them with '.'.
+std::string WithDotPoint(std::string_view text) {
+  const char* point = std::localeconv()->decimal_point;
+  const std::size_t at =
+      point == nullptr || *point == '\0' ? std::string_view::npos : text.find(point);
+  if (at == std::string_view::npos)
+    return std::string(text);
+  std::string out(text.substr(0, at));
+  out += '.';
+  out += text.substr(at + std::strlen(point));
+  return out;
+}
 
 double Rad(double deg) {
   return deg * kPi / 180.0;
@@ -155,30 +174,42 @@ std::string FormatGaugeNumber(double v, int precision, int digits) {
     return v > 0 ? "INF" : "-INF";
   precision = std::clamp(precision, 1, 17);
   digits = std::clamp(digits, 0, 18);
+  // The C library's conversions are exact on both systems, like std::to_chars, but the Windows
+  // program carries them anyway; std::to_chars for doubles would add some 200 KB of tables to
+  // its static executable.
   char buf[64];
-  // Rounding to the significant digits first keeps 60.00000000000001 (a tick at 0.6 of the
-  // scale) from showing its binary noise when many decimals are asked for.
-  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
-  if (sci.ec != std::errc())
+  const int sci_size = std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+  if (sci_size < 0 || sci_size >= static_cast<int>(sizeof buf))
     return {};
-  double rounded = v;
-  std::from_chars(buf, sci.ptr, rounded);
-  const char* e = std::find(buf, sci.ptr, 'e');
+  char* const sci_end = buf + sci_size;
+  // Rounding to the significant digits first keeps 60.00000000000001 (a tick at 0.6 of the
+  // scale) from showing its binary noise when many decimals are asked for. The text is read
+  // back in the locale it was written in.
+  const double rounded = std::strtod(buf, nullptr);
+  const char* const e = std::find(buf, sci_end, 'e');
   int exponent = 0;
-  if (e != sci.ptr) {
+  if (e != sci_end) {
     const char* digits_from = e + 1;
-    if (digits_from != sci.ptr && *digits_from == '+')
+    if (digits_from != sci_end && *digits_from == '+')
       ++digits_from;
-    std::from_chars(digits_from, sci.ptr, exponent);
+    std::from_chars(digits_from, sci_end, exponent);
   }
   std::string out;
   if (exponent >= precision) {
-    out.assign(buf, sci.ptr);
+    // The exponent as C++ writes it: a sign and at least two digits (Windows' C library pads
+    // to three).
+    out = WithDotPoint({buf, static_cast<std::size_t>(e - buf)});
+    const unsigned magnitude =
+        exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+    out += exponent < 0 ? "e-" : "e+";
+    if (magnitude < 10)
+      out += '0';
+    out += std::to_string(magnitude);
   } else {
-    auto fixed = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, digits);
-    if (fixed.ec != std::errc())
+    const int fixed_size = std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
+    if (fixed_size < 0 || fixed_size >= static_cast<int>(sizeof buf))
       return {};
-    out.assign(buf, fixed.ptr);
+    out = WithDotPoint({buf, static_cast<std::size_t>(fixed_size)});
   }
   if (!out.empty() && out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) {
     out.erase(0, 1);

@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "os/process.h"
 #include "os/win32/wide_text.h"
@@ -39,3 +42,14 @@ std::string SettingsFilePath(const std::string& beside_executable) {
 void PrepareSettingsFile(const std::string&) {}
 
 }  // namespace platform
+
+// The C++ runtime's default reaction to an exception that nothing catches: it writes the
+// exception's demangled type to standard error, then aborts. A windowed program has no standard
+// error, and the demangler is some 48 KB of the static executable; linked in with HardenProcess,
+// this takes its place and just aborts. (The program's own error reports are caught and shown
+// long before this.)
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  std::abort();
+}
+}  // namespace __gnu_cxx

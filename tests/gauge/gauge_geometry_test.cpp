@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ios>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -479,6 +485,104 @@ TEST(FormatGaugeNumber, ReadsOnlyTheDigitsItWrote) {
     EXPECT_EQ(FormatGaugeNumber(40, 7, 0), "40");
     EXPECT_EQ(FormatGaugeNumber(100, 7, 0), "100");
   }
+}
+
+/// The same rules written with std::to_chars / std::from_chars, which are exact and ignore the
+/// locale: what the gauge's own conversion must match digit for digit.
+std::string ReferenceNumber(double v, int precision, int digits) {
+  precision = std::clamp(precision, 1, 17);
+  digits = std::clamp(digits, 0, 18);
+  char buf[64];
+  const auto sci =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+  double rounded = v;
+  std::from_chars(buf, sci.ptr, rounded);
+  const char* e = std::find(buf, sci.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), sci.ptr, exponent);
+  std::string out;
+  if (exponent >= precision) {
+    out.assign(buf, sci.ptr);
+  } else {
+    const auto fixed =
+        std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, digits);
+    out.assign(buf, fixed.ptr);
+  }
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos)
+    out.erase(0, 1);
+  return out;
+}
+
+TEST(FormatGaugeNumber, MatchesExactConversionDigitForDigit) {
+  // Exact halves at the cut (ties go to even), their binary neighbours, tiny and huge
+  // magnitudes (three-digit exponents), and plain random doubles.
+  std::mt19937_64 random(12);
+  std::uniform_int_distribution<int> precision(1, 17);
+  std::uniform_int_distribution<int> digits(0, 18);
+  std::uniform_int_distribution<int> decade(-12, 12);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<int> whole(-100000, 100000);
+  int mismatches = 0;
+  for (int i = 0; i < 40000 && mismatches < 10; ++i) {
+    double v = 0;
+    switch (i % 4) {
+      case 0:
+        v = (whole(random) + 0.5) * std::pow(10.0, -(i / 4 % 6));
+        break;
+      case 1:
+        v = std::nextafter(whole(random) / 8.0, i % 8 < 4 ? 1e300 : -1e300);
+        break;
+      case 2:
+        v = whole(random) * std::pow(10.0, decade(random) * 26);
+        break;
+      default: {
+        const std::uint64_t b = bits(random);
+        std::memcpy(&v, &b, sizeof v);
+        break;
+      }
+    }
+    if (!std::isfinite(v))
+      v = 1.0 / 3.0;
+    const int p = precision(random);
+    const int d = digits(random);
+    const std::string want = ReferenceNumber(v, p, d);
+    const std::string got = FormatGaugeNumber(v, p, d);
+    if (got != want) {
+      ++mismatches;
+      ADD_FAILURE() << std::hexfloat << v << " precision " << p << " digits " << d << ": got "
+                    << got << ", want " << want;
+    }
+  }
+}
+
+/// Puts the numeric locale back however the test ends.
+class NumericLocaleGuard {
+ public:
+  NumericLocaleGuard() : before_(std::setlocale(LC_NUMERIC, nullptr)) {}
+  ~NumericLocaleGuard() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+  NumericLocaleGuard(const NumericLocaleGuard&) = delete;
+  NumericLocaleGuard& operator=(const NumericLocaleGuard&) = delete;
+
+ private:
+  std::string before_;
+};
+
+TEST(FormatGaugeNumber, WritesAPointWhateverTheLocale) {
+  // Qt takes the user's locale on Linux; German writes "3,5".
+  NumericLocaleGuard guard;
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      found = true;
+      break;
+    }
+  }
+  if (!found)
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(FormatGaugeNumber(63.25, 7, 2), "63.25");
+  EXPECT_EQ(FormatGaugeNumber(1234567.5, 3, 0), "1.23e+06");
+  EXPECT_EQ(FormatGaugeNumber(-0.004, 7, 2), "0.00");
 }
 
 // ---------------------------------------------------------------------------------------------
