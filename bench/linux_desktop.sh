@@ -8,6 +8,7 @@
 #              BENCH_IDLE (seconds of idle traced with strace, 60; starts at the memory reading).
 # Writes one line per run to <out-file>:
 #   <program|baseline> round=R window_ms=.. tray_ms=.. rss_kb=.. uss_kb=.. calls=.. wakeups=..
+# The strace output of every run is kept beside <out-file> (-strace-<name>-<round>.txt).
 # A wake-up is a burst of system calls (none for 100 ms before it) that does not belong to the
 # first minute tick: both programs arm a 60 s timer at start-up, so a burst starting between 57
 # and 65 s after launch is the tick; every other burst is a wake-up between ticks.
@@ -37,7 +38,7 @@ trap cleanup EXIT
 # run_one <name> <executable> <round>
 run_one() {
   local name=$1 exe=$2 round=$3 started line window tray rss uss calls wakeups
-  local result=$work/start.txt trace=$work/trace.txt
+  local result=$work/start.txt trace=${out%.txt}-strace-$name-$round.txt
   : >"$result"
   started=$(date +%s.%N)
   "$xstart" 40 "$exe" >"$result" 2>"$work/xstart.err" &

@@ -61,7 +61,8 @@ row_vs_baseline "Linux: resident memory (RSS) after settling" rss_kb 1 1024 MiB 
 row_vs_baseline "Linux: unshared memory (USS) after settling" uss_kb 1 1024 MiB 0.95
 read -r pm pl ph < <(summary "$desk" program calls)
 read -r bm bl bh < <(summary "$desk" baseline calls)
-echo "| Linux: system calls in ${BENCH_IDLE:-60} s idle (one minute tick) | $(range "$pm" "$pl" "$ph" 0 1 "") |" \
+tick=$(awk -v i="${BENCH_IDLE:-60}" 'BEGIN { print (i >= 60 ? " (one minute tick)" : "") }')
+echo "| Linux: system calls in ${BENCH_IDLE:-60} s idle$tick | $(range "$pm" "$pl" "$ph" 0 1 "") |" \
   "$(range "$bm" "$bl" "$bh" 0 1 "") | $(ratio "$pm" "$bm") | ≤ baseline | $(met "$(le "$pm" "$bm")") |"
 read -r pm pl ph < <(summary "$desk" program wakeups)
 read -r bm bl bh < <(summary "$desk" baseline wakeups)
@@ -91,7 +92,9 @@ if [ -f "$dir/exe_size.txt" ]; then
   size=$(cat "$dir/exe_size.txt")
   echo "| Windows: quorvex.exe stripped | $(awk -v s="$size" 'BEGIN { printf "%.0f KiB (%d bytes)", s / 1024, s }') | – | – | ≤ 400 KiB | $(met "$(le "$size" 409600)") |"
 fi
-if [ -f "$dir/wine.txt" ]; then
+if [ -f "$dir/exe_size.txt" ] && ! grep -qs '^refresh_ns' "$dir/wine.txt"; then
+  echo "| Windows under Wine: refresh and soak | not measured: Wine did not run the bench (wine.txt.err) | – | – | ≤ 50 µs; flat | **no** |"
+elif [ -f "$dir/wine.txt" ]; then
   line=$(grep '^refresh_ns' "$dir/wine.txt" || true)
   m=$(field "$line" wall_median) l=$(field "$line" wall_min) h=$(field "$line" wall_max)
   c=$(field "$line" cpu_mean)
@@ -113,7 +116,7 @@ if [ -f "$dir/soak_linux.txt" ]; then
   flat=$(awk -v r="$rss" -v f="$fds" -v x="$xr" -v b="$xb" 'BEGIN { print (r != "-" && r <= 256 && f == 0 && x == 0 && b == 0) }')
   echo "| Linux soak, refreshes $(soak_span "$f"): change in RSS / descriptors / X resources / X pixmap bytes | $rss KiB / $fds / $xr / $xb | – | – | flat (RSS ≤ +256 KiB, rest 0) | $(met "$flat") |"
 fi
-if [ -f "$dir/wine.txt" ]; then
+if grep -qs '^checkpoint' "$dir/wine.txt"; then
   f=$dir/wine.txt
   gdi=$(soak_delta "$f" gdi) user=$(soak_delta "$f" user) handles=$(soak_delta "$f" handles)
   priv=$(soak_delta "$f" private_kb)

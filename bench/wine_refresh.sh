@@ -24,7 +24,12 @@ cleanup() {
 trap cleanup EXIT
 wineserver -p 2>/dev/null || true
 wine_shell_start
+status=0
 (cd "$work" && timeout 1800 wine "./$(basename "$exe")" --time "${BENCH_WINE_TIME:-5}" \
-  --soak "${BENCH_WINE_SOAK:-1000}" --every "${BENCH_WINE_EVERY:-100}") 2>"$work/wine.err" |
-  tr -d '\r' | tee "$out"
-grep -q '^refresh_ns' "$out" || { echo "the Windows refresh bench gave no figure:" >&2; tail -5 "$work/wine.err" >&2; exit 1; }
+  --soak "${BENCH_WINE_SOAK:-1000}" --every "${BENCH_WINE_EVERY:-100}") >"$work/wine.out" \
+  2>"$out.err" || status=$?
+tr -d '\r' <"$work/wine.out" | tee "$out"
+if ! grep -q '^refresh_ns' "$out"; then
+  echo "the Windows refresh bench gave no figure (exit status $status); see $out.err" >&2
+  exit 1
+fi
