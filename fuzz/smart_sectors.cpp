@@ -53,6 +53,8 @@ class FuzzDrive final : public platform::IDriveIo {
   platform::OpenFailure LastOpenFailure() const override {
     return platform::OpenFailure::kNoSuchDrive;
   }
+  platform::AnswerReport LastAnswer() const override { return {}; }
+
   bool SmartRcvDriveData(platform::DriveHandle handle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
     FUZZ_CHECK(handle == kHandle && closed == 0 && queries < 2);

@@ -48,6 +48,7 @@ class CyclingDrive final : public platform::IDriveIo {
     return platform::DriveHandle{3};
   }
   platform::OpenFailure LastOpenFailure() const override { return platform::OpenFailure::kNone; }
+  platform::AnswerReport LastAnswer() const override { return {}; }
   bool SmartRcvDriveData(platform::DriveHandle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
     const Timed timed(own);

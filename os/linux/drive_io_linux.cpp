@@ -247,7 +247,7 @@ bool LinuxDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
     return AnswerThresholds(drive, in, out);
   }
   // Any other request goes to an awake ATA drive as it is; nothing else can answer it.
-  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
+  if (!drive.fd || drive.nvme || Asleep(drive)) {
     return false;
   }
   Sector data{};
@@ -262,7 +262,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
   last_answer_ = {};
   drive.values = Values::kNotAnswered;
   std::optional<Sector> table_without_temperature;
-  if (drive.fd.valid() && drive.nvme) {
+  if (static_cast<bool>(drive.fd) && drive.nvme) {
     if (const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(drive.fd.get())) {
       const nvme::HealthLog health = nvme::DecodeHealthLog(*log);
       PutSector(TemperatureValuesSector(nvme::CelsiusByteFromKelvin(health.composite_kelvin)), out);
@@ -271,7 +271,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
       drive.values = Values::kBuilt;
       return true;
     }
-  } else if (drive.fd.valid()) {
+  } else if (static_cast<bool>(drive.fd)) {
     if (Asleep(drive)) {
       // Neither the drive nor its sensor is asked: drivetemp would read the disk too.
       last_answer_.standby = true;
@@ -323,7 +323,7 @@ bool LinuxDriveIo::AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, Sm
     PutSector(TemperatureThresholdsSector(), out);
     return true;
   }
-  if (!drive.fd.valid() || drive.nvme || Asleep(drive)) {
+  if (!drive.fd || drive.nvme || Asleep(drive)) {
     return false;
   }
   Sector data{};

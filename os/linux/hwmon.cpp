@@ -73,7 +73,7 @@ std::optional<fs::path> FindDiskSensor(const std::string& sys, const std::string
 std::optional<std::uint8_t> ReadSensorCelsius(const fs::path& sensor) {
   // Read-only and non-blocking: the reading must never hold up the caller or touch the disk.
   linux_io::UniqueFd fd(open(sensor.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
+  if (!fd) {
     return std::nullopt;
   }
   std::array<char, 32> text{};

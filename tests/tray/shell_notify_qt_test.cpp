@@ -356,7 +356,7 @@ TEST_F(QtShellOnDBusHost, NothingIsLearntForAnIconThatWentOrAsksForNoMessages) {
   answer = ProgramMenu(form, chosen);
   Add(1);
   Add(2, 2 | 4);  // icon and tip, no message: the program cannot be asked
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 1, 1, "")));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, NotifyBlock(handle, 1, 1, "")));
   QCoreApplication::processEvents();
   EXPECT_EQ(probes, 0);
   EXPECT_TRUE(shell->PublishedMenu(handle, 2)->isEmpty());
@@ -364,7 +364,7 @@ TEST_F(QtShellOnDBusHost, NothingIsLearntForAnIconThatWentOrAsksForNoMessages) {
   Add(3);
   QCoreApplication::processEvents();
   Entry(shell->PublishedMenu(handle, 3), "終了(&X)")->trigger();
-  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, Block(handle, 3, 1, "")));
+  EXPECT_TRUE(shell->Shell_NotifyIconA(platform::kNimDelete, NotifyBlock(handle, 3, 1, "")));
   QCoreApplication::processEvents();
   EXPECT_TRUE(chosen.empty());
 }
