@@ -39,7 +39,7 @@ std::string HomeFolder() {
 }
 
 std::string ConfigHome() {
-  // The base directory specification ignores a relative value, as if it were unset.
+  // The XDG base directory rules ignore a relative value, as if it were unset.
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(config))
     return config;
   const std::string home = HomeFolder();
