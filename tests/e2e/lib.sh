@@ -54,7 +54,11 @@ e2e_cleanup() {
   local pid
   for pid in "${E2E_PID:-}" "${E2E_PIDS[@]}"; do
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || continue
+    # A close that cannot save shows its error box and stays, as a user would want: after a
+    # grace period the test ends it for good.
     kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   if [ "$E2E_SYSTEM" = windows ]; then wineserver -k 2>/dev/null || true; fi
