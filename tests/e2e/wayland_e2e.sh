@@ -54,7 +54,7 @@ start_with() {
   (cd "$E2E_WORK" && exec env "$@" "$E2E_EXE") >"$E2E_WORK/program.log" 2>&1 &
   E2E_PID=$!
 }
-stored() { printf '[mainform]\ntop=%s\nleft=%s\n[formmein]\nstay=%s\n' "$1" "$2" "$3" >"$E2E_INI"; }
+stored() { mkdir -p "$(dirname "$E2E_INI")"; printf '[mainform]\ntop=%s\nleft=%s\n[formmein]\nstay=%s\n' "$1" "$2" "$3" >"$E2E_INI"; }
 # exit_from_tray — the host-drawn menu's exit entry; waits for the program's end, code 0.
 exit_from_tray() {
   local x y
