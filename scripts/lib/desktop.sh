@@ -178,15 +178,27 @@ weston_shot() {
 desktop_start() {
   DESKTOP_OUTER_DISPLAY=${DISPLAY-}
   DESKTOP_OUTER_BUS=${DBUS_SESSION_BUS_ADDRESS-}
-  DISPLAY=$(desktop_free_display "${DESKTOP_FIRST_DISPLAY:-90}")
-  export DISPLAY
   DESKTOP_PIDS=()
-  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  for _ in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
+  # Tests run side by side may pick the same free number at the same moment; the server that
+  # loses the display's lock ends at once, and that test then tries the next number rather
+  # than sharing the other test's screen.
+  local n=${DESKTOP_FIRST_DISPLAY:-90} xvfb
+  while :; do
+    DISPLAY=$(desktop_free_display "$n")
+    export DISPLAY
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+      kill -0 "$xvfb" 2>/dev/null || break
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+    sleep 0.2
+    kill -0 "$xvfb" 2>/dev/null && break
+    wait "$xvfb" 2>/dev/null || true
+    n=$((${DISPLAY#:} + 1))
   done
+  DESKTOP_PIDS+=("$xvfb")
   xsetroot -solid '#3a6ea5' >/dev/null 2>&1 || true
   openbox >/dev/null 2>&1 &
   DESKTOP_PIDS+=($!)

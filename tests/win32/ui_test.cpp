@@ -691,12 +691,15 @@ TEST_F(Win32Ui, FormsShownDuringAModalShowingTakeNoInput) {
     monitor->Show();
     later = MakeForm(50, 50);
     later->Show();
+    // Windows made for a shown form come on screen from the message loop.
+    PumpUntil([&] { return IsWindowVisible(Hwnd(*monitor)) && IsWindowVisible(Hwnd(*later)); });
     monitor_visible = IsWindowVisible(Hwnd(*monitor)) != FALSE;
     monitor_enabled = IsWindowEnabled(Hwnd(*monitor)) != FALSE;
     later_enabled = IsWindowEnabled(Hwnd(*later)) != FALSE;
     about->Close();
   };
   about->ShowModal();
+  ASSERT_NE(later, nullptr);
   EXPECT_TRUE(monitor_visible);
   EXPECT_FALSE(monitor_enabled);
   EXPECT_FALSE(later_enabled);
