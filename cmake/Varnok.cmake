@@ -40,9 +40,16 @@ if(WIN32)
 endif()
 
 # Warnings as errors on our own targets only; third-party code keeps its own flags.
+# varnok_warnings(<target> [BYTES]): BYTES marks code that takes bytes apart and puts them
+# together (formats, drive blocks, the notification block), where every narrowing or change of
+# sign must be written out as a cast.
 function(varnok_warnings target)
+  cmake_parse_arguments(ARG "BYTES" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual -Werror)
+  if(ARG_BYTES)
+    target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+  endif()
 endfunction()
 
 # Test framework: Debian's packaged GoogleTest natively, its sources for the cross build.

@@ -28,6 +28,11 @@ constexpr bool Fits(std::uint64_t offset, std::uint64_t length, std::size_t size
   return offset <= size && length <= size - offset;
 }
 
+/// Bytes [offset, offset + length) of `b`, a range that Fits has accepted (so both fit size_t).
+Bytes Slice(Bytes b, std::uint64_t offset, std::uint64_t length) {
+  return b.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+}
+
 /// Bytes per row of a bitmap: rows are padded to whole 32-bit words.
 constexpr std::size_t Stride(int width, int bpp) {
   return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) + 31) / 32) * 4;
@@ -135,9 +140,8 @@ std::optional<ArgbImage> DecodeIconImage(Bytes image, int size) {
   if (!Fits(pixels_at, pixels_size, image.size()))
     return std::nullopt;
 
-  std::optional<std::vector<std::uint32_t>> pixels =
-      DecodeRows(*h, size, true, image.subspan(palette_at, palette_size),
-                 image.subspan(pixels_at, pixels_size));
+  std::optional<std::vector<std::uint32_t>> pixels = DecodeRows(
+      *h, size, true, Slice(image, palette_at, palette_size), Slice(image, pixels_at, pixels_size));
   if (!pixels)
     return std::nullopt;
 
@@ -154,7 +158,7 @@ std::optional<ArgbImage> DecodeIconImage(Bytes image, int size) {
   } else {
     if (!Fits(mask_at, mask_size, image.size()))
       return std::nullopt;
-    const Bytes mask = image.subspan(mask_at, mask_size);
+    const Bytes mask = Slice(image, mask_at, mask_size);
     const std::size_t mask_stride = Stride(size, 1);
     for (int y = 0; y < size; ++y) {
       const Bytes row = mask.subspan(static_cast<std::size_t>(size - 1 - y) * mask_stride);
@@ -238,8 +242,8 @@ std::optional<ArgbImage> DecodeBmp(Bytes bytes) {
     return std::nullopt;
 
   std::optional<std::vector<std::uint32_t>> pixels =
-      DecodeRows(*h, rows, bottom_up, info.subspan(palette_at, palette_size),
-                 bytes.subspan(pixels_at, pixels_size));
+      DecodeRows(*h, rows, bottom_up, Slice(info, palette_at, palette_size),
+                 Slice(bytes, pixels_at, pixels_size));
   if (!pixels)
     return std::nullopt;
   // The fourth byte of a 32-bit bitmap is unused by the format; plain bitmaps are opaque.

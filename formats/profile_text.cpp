@@ -74,7 +74,7 @@ bool ReadLine(std::string_view text, std::size_t pos, Line& line) {
     stop = text.size();
   line.content_end = stop;
   if (stop < text.size())
-    stop += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
+    stop += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2u : 1u;
   line.end = stop;
 
   const std::string_view content = text.substr(line.begin, line.content_end - line.begin);

@@ -17,7 +17,9 @@ struct CloseFd {
 
 /// An iconv conversion descriptor; iconv_open reports failure as (iconv_t)-1.
 struct CloseIconv {
-  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+  static iconv_t Invalid() {
+    return reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
+  }
   void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
 };
 

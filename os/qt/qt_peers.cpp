@@ -358,7 +358,7 @@ class PaintedWidget final : public QWidget, public Linked {
  private:
   // An error box inside a paint event would paint again beneath it; the report waits for the
   // event loop, once per failing paint run.
-  void ReportLater(std::exception_ptr error) {
+  void ReportLater(const std::exception_ptr& error) {
     if (report_pending_)
       return;
     report_pending_ = true;

@@ -34,7 +34,7 @@ class QtPeer : public INativeControl {
   /// The QWidget of the control's parent, or null when it has none (yet).
   QWidget* ParentWidget() const;
   /// Keeps a connection into program code so that it is cut when the peer goes.
-  void Track(QMetaObject::Connection connection) { connections_.push_back(connection); }
+  void Track(const QMetaObject::Connection& connection) { connections_.push_back(connection); }
 
  private:
   void WidgetDestroyed();

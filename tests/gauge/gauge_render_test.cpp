@@ -125,7 +125,9 @@ TEST_P(GaugeRenderTest, ShowsBandNeedleAndHub) {
 
   // The hub's middle in the colour of the zone that holds the value.
   const TRect k = r.layout.knob->rect;
-  EXPECT_EQ(Hex(r.At((k.Left + k.Right) / 2, (k.Top + k.Bottom) / 2)), Hex(Argb(c.hub)));
+  const int middle_x = (k.Left + k.Right) / 2;
+  const int middle_y = (k.Top + k.Bottom) / 2;
+  EXPECT_EQ(Hex(r.At(middle_x, middle_y)), Hex(Argb(c.hub)));
 
   // The value in the font's colour (black) between the arch's labels, just above the hub:
   // nothing else there is black.

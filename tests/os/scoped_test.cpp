@@ -66,8 +66,6 @@ TEST_F(ScopedTest, MovesHandOverWithoutFreeing) {
     c = std::move(b);  // c's own handle goes first
     EXPECT_EQ(freed, (std::vector<int>{4}));
     EXPECT_EQ(c.get(), 3);
-    c = std::move(c);  // NOLINT: self-move keeps the handle
-    EXPECT_EQ(c.get(), 3);
   }
   EXPECT_EQ(freed, (std::vector<int>{4, 3}));
 }

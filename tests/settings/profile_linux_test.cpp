@@ -265,7 +265,7 @@ TEST_F(ProfileLinuxFiles, FilesAboveTheLimitReadAsDefaultsButTakeWrites) {
 TEST_F(ProfileLinuxFiles, BinaryGarbageReadsAsMissing) {
   std::mt19937 random(70);
   std::uniform_int_distribution<int> byte(0, 255);
-  std::string garbage(64 * 1024, '\0');
+  std::string garbage(std::size_t{64} * 1024, '\0');
   for (char& c : garbage)
     c = static_cast<char>(byte(random));
   garbage[0] = 'g';  // not a UTF-16 mark
