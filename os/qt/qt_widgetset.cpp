@@ -187,6 +187,7 @@ QApplication& EnsureApplication(bool* made) {
     }();
     static std::vector<char*> argv = [] {
       std::vector<char*> pointers;
+      pointers.reserve(args.size() + 1);
       for (std::string& arg : args)
         pointers.push_back(arg.data());
       pointers.push_back(nullptr);
@@ -441,7 +442,8 @@ void QtWidgetSet::TrackPopupMenu(TPopupMenu& menu, int screen_x, int screen_y) {
     return;
   for (const auto& [action, item] : actions) {
     if (action == chosen && !watch->Gone(item)) {
-      GuardEvent(item, [item] { item->Click(); });
+      TMenuItem* const clicked = item;  // clang-tidy (clang 14) cannot capture a binding
+      GuardEvent(clicked, [clicked] { clicked->Click(); });
       return;
     }
   }

@@ -58,3 +58,41 @@ EOF
     return 1
   }
 }
+
+# layer_check — fails, naming the lines, when a file includes from a layer above its own or a
+# unit includes a unit it does not use (docs/ARCHITECTURE.md). Each rule: the files; what their
+# quoted includes may name ("os/[a-z_]+\.h" is a contract, never a backend).
+layer_check() {
+  local bad=0 files allowed found
+  while IFS=";" read -r files allowed; do
+    # shellcheck disable=SC2086  # the globs are meant to expand
+    found=$(grep -Hn '^#include "' $files 2>/dev/null | grep -vE "#include \"($allowed)\"") || true
+    if [ -n "$found" ]; then
+      echo "$found"
+      bad=1
+    fi
+  done <<'RULES'
+formats/*.h formats/*.cpp;formats/[^"]+
+os/*.h os/*.cpp;(os|formats)/[^"]+
+os/*/*.h os/*/*.cpp;(os|vcl|formats)/[^"]+
+vcl/*.h vcl/*.cpp;(vcl|formats)/[^"]+|os/[a-z_]+\.h
+smart/*.h smart/*.cpp;(smart|formats)/[^"]+|os/[a-z_]+\.h
+tray/*.h tray/*.cpp;(tray|vcl|formats)/[^"]+|os/[a-z_]+\.h
+settings/*.h settings/*.cpp;(settings|vcl|formats)/[^"]+|os/[a-z_]+\.h
+about/*.h about/*.cpp;(about|vcl|formats)/[^"]+|os/[a-z_]+\.h
+monitor/*.h monitor/*.cpp;(monitor|tray|settings|about|smart|vcl|formats)/[^"]+|os/[a-z_]+\.h
+tools/*/*.h tools/*/*.cpp;(smart|vcl|formats)/[^"]+|os/[a-z_]+\.h
+RULES
+  # The platform-free layers name no system header: only the standard library's.
+  found=$(grep -Hn '^#include <' formats/*.h formats/*.cpp os/*.h vcl/*.h vcl/*.cpp smart/*.h \
+            smart/*.cpp tray/*.h tray/*.cpp settings/*.h settings/*.cpp about/*.h about/*.cpp \
+            monitor/*.h monitor/*.cpp | grep -vE '#include <[a-z_]+>') || true
+  if [ -n "$found" ]; then
+    echo "$found"
+    bad=1
+  fi
+  if [ "$bad" = 1 ]; then
+    echo "layers: the includes above go up a layer or between units (docs/ARCHITECTURE.md)" >&2
+    return 1
+  fi
+}

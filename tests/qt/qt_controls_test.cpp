@@ -124,11 +124,11 @@ TEST_F(QtBackend, AnExceptionFromAUsersClickIsReportedAndTheBoxKeepsTheState) {
 platform::ArgbImage GlyphStrip() {
   // Two 16 × 16 frames on olive; a red mark in the normal frame, a grey one in the disabled.
   constexpr std::uint32_t olive = 0xFF808000, red = 0xFFFF0000, grey = 0xFF808080;
-  platform::ArgbImage img{32, 16, std::vector<std::uint32_t>(32 * 16, olive)};
-  for (int y = 6; y < 10; ++y) {
-    for (int x = 6; x < 10; ++x) {
-      img.pixels[static_cast<std::size_t>(y * 32 + x)] = red;
-      img.pixels[static_cast<std::size_t>(y * 32 + 16 + x)] = grey;
+  platform::ArgbImage img{32, 16, std::vector<std::uint32_t>(std::size_t{32} * 16, olive)};
+  for (std::size_t y = 6; y < 10; ++y) {
+    for (std::size_t x = 6; x < 10; ++x) {
+      img.pixels[y * 32 + x] = red;
+      img.pixels[y * 32 + 16 + x] = grey;
     }
   }
   return img;
