@@ -49,9 +49,9 @@ struct Edit {
 /// becomes a line "key=value" after the section's last non-empty line; a missing section is
 /// appended as "[section]" and that key line. Added lines use the file's first line end (CR LF
 /// in a file without one; a lone CR that would come right before a line feed becomes CR LF, so
-/// that the line feed keeps its empty line) and keep a missing final line end missing. Every other byte stays as
-/// it was, and nothing changes when the key already holds the value. The text is read once,
-/// front to back, and only as far as the answer needs.
+/// that the line feed keeps its empty line) and keep a missing final line end missing. Every other
+/// byte stays as it was, and nothing changes when the key already holds the value. The text is read
+/// once, front to back, and only as far as the answer needs.
 Edit PlanSetString(std::string_view text, std::string_view section, std::string_view key,
                    std::string_view value);
 
