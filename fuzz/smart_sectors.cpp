@@ -54,6 +54,9 @@ class FuzzDrive final : public platform::IDriveIo {
     return platform::OpenFailure::kNoSuchDrive;
   }
   platform::AnswerReport LastAnswer() const override { return {}; }
+  std::optional<platform::DriveFacts> DescribeDrive(const std::string&) const override {
+    return std::nullopt;
+  }
 
   bool SmartRcvDriveData(platform::DriveHandle handle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {

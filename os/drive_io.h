@@ -45,6 +45,13 @@ struct AnswerReport {
   std::optional<nvme::HealthLog> health;  // kNvmeLog: the whole log, decoded
 };
 
+/// What a drive is, for people, as the system describes it without sending the drive anything.
+struct DriveFacts {
+  std::string model;      // empty when the system does not say
+  std::string transport;  // "ata", "nvme", "usb", "scsi", "virtio", "mmc", ...; empty: unknown
+  friend bool operator==(const DriveFacts&, const DriveFacts&) = default;
+};
+
 class IDriveIo {
  public:
   virtual ~IDriveIo() = default;
@@ -79,6 +86,9 @@ class IDriveIo {
 
   /// Releases a handle from OpenDevice; the handle is dead afterwards whatever the outcome.
   virtual void CloseDevice(DriveHandle handle) = 0;
+
+  /// The facts of the drive `path` reaches; nullopt when it reaches none. Needs no rights.
+  virtual std::optional<DriveFacts> DescribeDrive(const std::string& path) const = 0;
 
   /// Names the system object `path` reaches (e.g. "/dev/sda" on Linux, the path itself on
   /// Windows), or an empty string when it reaches none. For people; never needed to open.

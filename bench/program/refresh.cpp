@@ -49,6 +49,9 @@ class CyclingDrive final : public platform::IDriveIo {
   }
   platform::OpenFailure LastOpenFailure() const override { return platform::OpenFailure::kNone; }
   platform::AnswerReport LastAnswer() const override { return {}; }
+  std::optional<platform::DriveFacts> DescribeDrive(const std::string&) const override {
+    return platform::DriveFacts{};
+  }
   bool SmartRcvDriveData(platform::DriveHandle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
     const Timed timed(own);

@@ -201,6 +201,16 @@ std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
   return numbering_.roots().dev + "/" + disks[static_cast<std::size_t>(*number)];
 }
 
+std::optional<DriveFacts> LinuxDriveIo::DescribeDrive(const std::string& path) const {
+  const std::string device = DescribeDevice(path);
+  if (device.empty()) {
+    return std::nullopt;
+  }
+  const std::string disk = device.substr(device.rfind('/') + 1);
+  const std::string& sys = numbering_.roots().sys;
+  return DriveFacts{linux_drive::DiskModel(sys, disk), linux_drive::DiskTransport(sys, disk)};
+}
+
 DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
   const std::string device = DescribeDevice(path);
   if (device.empty()) {

@@ -30,6 +30,7 @@ class LinuxDriveIo final : public IDriveIo {
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override;
   AnswerReport LastAnswer() const override { return last_answer_; }
   void CloseDevice(DriveHandle handle) override;
+  std::optional<DriveFacts> DescribeDrive(const std::string& path) const override;
   std::string DescribeDevice(const std::string& path) const override;
 
  private:

@@ -278,6 +278,64 @@ std::optional<std::string> FindRootDisk(const SystemRoots& roots) {
   return disks.front();
 }
 
+std::string DiskModel(const std::string& sys, const std::string& disk) {
+  if (disk.empty() || disk.find('/') != std::string::npos || disk[0] == '.') {
+    return {};
+  }
+  std::optional<std::string> text =
+      ReadSmallFile(std::filesystem::path(sys) / "block" / disk / "device" / "model", 256);
+  if (!text) {
+    return {};
+  }
+  const std::size_t first = text->find_first_not_of(" \t\n");
+  if (first == std::string::npos) {
+    return {};
+  }
+  const std::size_t last = text->find_last_not_of(" \t\n");
+  return text->substr(first, last - first + 1);
+}
+
+std::string DiskTransport(const std::string& sys, const std::string& disk) {
+  namespace fs = std::filesystem;
+  if (disk.empty() || disk.find('/') != std::string::npos || disk[0] == '.') {
+    return {};
+  }
+  if (disk.starts_with("nvme")) {
+    return "nvme";
+  }
+  if (disk.starts_with("mmcblk")) {
+    return "mmc";
+  }
+  std::error_code error;
+  const fs::path real = fs::canonical(fs::path(sys) / "block" / disk, error);
+  if (error) {
+    return {};
+  }
+  // The first bus on the way from the root decides: a SATA disk in a USB case is "usb".
+  for (const fs::path& part : real) {
+    const std::string name = part.string();
+    const auto numbered = [&name](std::string_view prefix) {
+      return name.size() > prefix.size() && name.starts_with(prefix) &&
+             IsDigit(name[prefix.size()]);
+    };
+    if (numbered("usb")) {
+      return "usb";
+    }
+    if (numbered("ata")) {
+      return "ata";
+    }
+    if (numbered("virtio")) {
+      return "virtio";
+    }
+  }
+  for (const fs::path& part : real) {
+    if (part.string().starts_with("host") && IsDigit(part.string().back())) {
+      return "scsi";
+    }
+  }
+  return {};
+}
+
 std::vector<std::string> DriveNumbering::Disks() {
   std::vector<std::string> disks = ListWholeDisks(roots_.sys + "/block");
   const auto position = [&disks](const std::optional<std::string>& name) {

@@ -51,6 +51,14 @@ std::vector<std::string> WholeDisksBeneath(const std::filesystem::path& device);
 /// nullopt when "/" is on no block device (a network or in-memory root, a container's overlay).
 std::optional<std::string> FindRootDisk(const SystemRoots& roots);
 
+/// The model the kernel reports for `disk` (its device's, or for NVMe its controller's or
+/// subsystem's, "model" attribute), spaces trimmed; empty when it reports none.
+std::string DiskModel(const std::string& sys, const std::string& disk);
+
+/// How `disk` is attached, from where the kernel places it: "nvme", "usb", "ata" (libata: SATA
+/// and parallel ATA), "virtio", "mmc", "scsi"; empty when that cannot be told.
+std::string DiskTransport(const std::string& sys, const std::string& disk);
+
 /// Numbers the disks once and keeps drive 0: plugging or removing devices later does not move
 /// drive 0 unless that disk itself goes away.
 class DriveNumbering {

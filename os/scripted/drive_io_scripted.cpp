@@ -2,6 +2,7 @@
 
 #include "os/process.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "formats/byte_order.h"
+#include "formats/temperature_sector.h"
 
 namespace platform {
 namespace {
@@ -36,15 +38,91 @@ constexpr Slot kSlots[] = {
     {197, 0x0012, 100, 100, 0, 0}, {199, 0x003E, 200, 200, 0, 0},
 };
 
-enum class Answer { kTemperature, kNothing };
+// What the drive does, by the file's first word.
+enum class Answer {
+  kAtaTable,       // a decimal alone, or "airflow N": an ATA attribute table
+  kNoTemperature,  // "notemp": an ATA table without 194 or 190
+  kNvmeLog,        // "nvme N": an NVMe health log
+  kSensor,         // "sensor N": denied, answered from a sensor
+  kStandby,        // "standby": asleep, not asked
+  kDenied,         // "denied": the open fails for want of rights
+  kNothing,        // "none" and anything else: opens, answers nothing
+};
 
 struct Script {
   Answer answer = Answer::kNothing;
+  std::uint8_t temperature_id = kTemperatureId;
   std::uint8_t temperature = 0;
 };
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsSpace(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::optional<std::uint8_t> ParseByte(std::string_view text) {
+  if (text.empty() || text.size() > 3) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 255) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+Script ParseScript(std::string_view text) {
+  text = Trim(text);
+  Script script;
+  const std::size_t space = text.find(' ');
+  const std::string_view word = text.substr(0, space);
+  const std::string_view rest = space == std::string_view::npos ? "" : Trim(text.substr(space));
+  if (const std::optional<std::uint8_t> value = ParseByte(text)) {
+    script.answer = Answer::kAtaTable;
+    script.temperature = *value;
+    return script;
+  }
+  if (word == "notemp" && rest.empty()) {
+    script.answer = Answer::kNoTemperature;
+    return script;
+  }
+  if (word == "standby" && rest.empty()) {
+    script.answer = Answer::kStandby;
+    return script;
+  }
+  if (word == "denied" && rest.empty()) {
+    script.answer = Answer::kDenied;
+    return script;
+  }
+  const std::optional<std::uint8_t> value = ParseByte(rest);
+  if (!value) {
+    return script;
+  }
+  script.temperature = *value;
+  if (word == "airflow") {
+    script.answer = Answer::kAtaTable;
+    script.temperature_id = 190;
+  } else if (word == "nvme") {
+    script.answer = Answer::kNvmeLog;
+  } else if (word == "sensor") {
+    script.answer = Answer::kSensor;
+  }
+  return script;
 }
 
 // nullopt when the file is missing; a test may be rewriting it, so read it whole each time.
@@ -58,40 +136,35 @@ std::optional<Script> ReadScript(const std::string& file) {
   }
   char buffer[64] = {};
   in.read(buffer, sizeof buffer);
-  std::string_view text(buffer, static_cast<std::size_t>(in.gcount()));
-  while (!text.empty() && IsSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  Script script;
-  if (text.empty() || text.size() > 3) {
-    return script;
-  }
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return script;  // "none" and every other word: the drive stays silent
-    }
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 255) {
-    return script;
-  }
-  script.answer = Answer::kTemperature;
-  script.temperature = static_cast<std::uint8_t>(value);
-  return script;
+  return ParseScript(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
 }
 
-void FillSector(std::uint8_t features, std::uint8_t temperature, std::span<std::uint8_t> sector) {
+// A health log as a young, healthy drive reports it.
+nvme::HealthLog ScriptedHealth(std::uint8_t celsius) {
+  nvme::HealthLog health;
+  health.composite_kelvin = static_cast<std::uint16_t>(celsius + 273);
+  health.available_spare = 100;
+  health.spare_threshold = 10;
+  health.percentage_used = 3;
+  health.data_units_read = {123456, 0};
+  health.data_units_written = {654321, 0};
+  health.power_cycles = {56, 0};
+  health.power_on_hours = {1234, 0};
+  health.unsafe_shutdowns = {7, 0};
+  return health;
+}
+
+void FillSector(std::uint8_t features, const Script& script, std::span<std::uint8_t> sector) {
   constexpr std::size_t kTable = 2;
   constexpr std::size_t kEntry = 12;
   StoreLe16(sector, 0, 0x0010);  // data structure revision
   for (std::size_t k = 0; k < std::size(kSlots); ++k) {
     const Slot& slot = kSlots[k];
     const std::span<std::uint8_t> entry = sector.subspan(kTable + kEntry * k, kEntry);
-    entry[0] = slot.id;
+    if (slot.id == kTemperatureId && script.answer == Answer::kNoTemperature) {
+      continue;
+    }
+    entry[0] = slot.id == kTemperatureId ? script.temperature_id : slot.id;
     if (features == kReadThresholds) {
       entry[1] = slot.threshold;
       continue;
@@ -101,7 +174,7 @@ void FillSector(std::uint8_t features, std::uint8_t temperature, std::span<std::
     entry[4] = slot.worst;
     StoreLe32(entry, 5, slot.raw);
     if (slot.id == kTemperatureId) {
-      entry[5] = temperature;
+      entry[5] = script.temperature;
     }
   }
   // Drives make the 512 bytes sum to zero.
@@ -133,11 +206,18 @@ std::string ScriptedDriveFile(std::string_view exe_path) {
 ScriptedDriveIo::ScriptedDriveIo(std::string drive_file) : drive_file_(std::move(drive_file)) {}
 
 DriveHandle ScriptedDriveIo::OpenDevice(const std::string& path) {
-  if (path != kDrive0 || !ReadScript(drive_file_)) {
+  const std::optional<Script> script = path == kDrive0 ? ReadScript(drive_file_) : std::nullopt;
+  if (!script) {
     last_failure_ = OpenFailure::kNoSuchDrive;
     return DriveHandle::kInvalid;
   }
-  last_failure_ = OpenFailure::kNone;
+  if (script->answer == Answer::kDenied) {
+    last_failure_ = OpenFailure::kAccessDenied;
+    return DriveHandle::kInvalid;
+  }
+  // A sensor-only open: the drive is denied, its sensor is not.
+  last_failure_ =
+      script->answer == Answer::kSensor ? OpenFailure::kAccessDenied : OpenFailure::kNone;
   open_ = true;
   return kHandle;
 }
@@ -153,21 +233,57 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
     last_answer_ = {};
   }
   const std::optional<Script> script = ReadScript(drive_file_);
-  if (!script || script->answer == Answer::kNothing) {
+  if (!script) {
     return false;
   }
-  if (values) {
-    last_answer_.source = AnswerSource::kAtaSmart;
+  const std::span<std::uint8_t> sector = std::span(out).subspan(kOutDataOffset, kSmartSectorSize);
+  switch (script->answer) {
+    case Answer::kAtaTable:
+    case Answer::kNoTemperature:
+      FillSector(in[kInFeaturesOffset], *script, sector);
+      if (values) {
+        last_answer_.source = AnswerSource::kAtaSmart;
+      }
+      return true;
+    case Answer::kNvmeLog:
+    case Answer::kSensor: {
+      const SmartSector built =
+          values ? TemperatureValuesSector(script->temperature) : TemperatureThresholdsSector();
+      std::copy(built.begin(), built.end(), sector.begin());
+      if (values && script->answer == Answer::kNvmeLog) {
+        last_answer_.source = AnswerSource::kNvmeLog;
+        last_answer_.health = ScriptedHealth(script->temperature);
+      } else if (values) {
+        last_answer_.source = AnswerSource::kSensor;
+        last_answer_.sensor = drive_file_;
+      }
+      return true;
+    }
+    case Answer::kStandby:
+      if (values) {
+        last_answer_.standby = true;
+      }
+      return false;
+    case Answer::kDenied:
+    case Answer::kNothing:
+      return false;
   }
-  FillSector(in[kInFeaturesOffset], script->temperature,
-             std::span(out).subspan(kOutDataOffset, kSmartSectorSize));
-  return true;
+  return false;
 }
 
 void ScriptedDriveIo::CloseDevice(DriveHandle handle) {
   if (handle == kHandle) {
     open_ = false;
   }
+}
+
+std::optional<DriveFacts> ScriptedDriveIo::DescribeDrive(const std::string& path) const {
+  const std::optional<Script> script = path == kDrive0 ? ReadScript(drive_file_) : std::nullopt;
+  if (!script) {
+    return std::nullopt;
+  }
+  const bool nvme = script->answer == Answer::kNvmeLog;
+  return DriveFacts{nvme ? "Scripted NVMe disk" : "Scripted disk", nvme ? "nvme" : "ata"};
 }
 
 std::string ScriptedDriveIo::DescribeDevice(const std::string& path) const {

@@ -12,9 +12,12 @@ namespace platform {
 /// `exe_path` with its extension (if any) replaced by ".drive": the scripted drive's file.
 std::string ScriptedDriveFile(std::string_view exe_path);
 
-/// Drive 0 only. File content: a decimal 0..255 is attribute 194's first raw byte; "none" opens
-/// but answers nothing; anything else also answers nothing; no file means the open fails. The
-/// file is read again at every open and every query, so a test can change it between refreshes.
+/// Drive 0 only. File content: a decimal 0..255 is attribute 194's first raw byte in an ATA
+/// table; "airflow N" puts N in attribute 190 instead; "notemp" is a table with neither; "nvme N"
+/// answers as an NVMe disk at N degrees; "sensor N" as a denied disk read from its sensor;
+/// "standby" as a sleeping disk; "denied" fails the open for want of rights; "none" opens but
+/// answers nothing, and so does anything else; no file means the open fails. The file is read
+/// again at every open and every query, so a test can change it between refreshes.
 class ScriptedDriveIo final : public IDriveIo {
  public:
   explicit ScriptedDriveIo(std::string drive_file);
@@ -23,6 +26,7 @@ class ScriptedDriveIo final : public IDriveIo {
   OpenFailure LastOpenFailure() const override { return last_failure_; }
   bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in, SmartOutBlock& out) override;
   void CloseDevice(DriveHandle handle) override;
+  std::optional<DriveFacts> DescribeDrive(const std::string& path) const override;
   std::string DescribeDevice(const std::string& path) const override;
   AnswerReport LastAnswer() const override { return last_answer_; }
 

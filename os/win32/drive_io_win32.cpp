@@ -4,13 +4,16 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 
 #include "formats/nvme.h"
+#include "formats/storage_device.h"
 #include "formats/temperature_sector.h"
 #include "os/drive_io.h"
 #include "os/win32/scoped_win32.h"
@@ -54,6 +57,16 @@ static_assert(StorageDeviceProtocolSpecificProperty ==
 static_assert(PropertyStandardQuery == static_cast<int>(nvme::kPropertyStandardQuery));
 static_assert(ProtocolTypeNvme == static_cast<int>(nvme::kProtocolTypeNvme));
 static_assert(NVMeDataTypeLogPage == static_cast<int>(nvme::kNvmeDataTypeLogPage));
+
+static_assert(sizeof(STORAGE_PROPERTY_QUERY) == storage::kPropertyQuerySize);
+static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, VendorIdOffset) ==
+              storage::kDescriptorVendorIdOffset);
+static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, ProductIdOffset) ==
+              storage::kDescriptorProductIdOffset);
+static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) == storage::kDescriptorBusTypeOffset);
+static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, RawDeviceProperties) ==
+              storage::kDescriptorFixedSize);
+static_assert(StorageDeviceProperty == 0 && BusTypeNvme == 0x11 && BusTypeSata == 0x0B);
 
 // DriveHandle carries the HANDLE's bits; INVALID_HANDLE_VALUE is all ones, as is kInvalid.
 HANDLE ToHandle(DriveHandle handle) {
@@ -115,7 +128,9 @@ class Win32DriveIo final : public IDriveIo {
     // spin it up.
     BOOL on = TRUE;
     if (GetDevicePowerState(ToHandle(handle), &on) && !on) {
-      last_answer_.standby = values;
+      if (values) {
+        last_answer_.standby = true;
+      }
       return false;
     }
     if (thresholds && from_log_.contains(key)) {
@@ -154,6 +169,30 @@ class Win32DriveIo final : public IDriveIo {
   void CloseDevice(DriveHandle handle) override {
     from_log_.erase(static_cast<std::intptr_t>(handle));
     ScopedFile closed(ToHandle(handle));
+  }
+
+  std::optional<DriveFacts> DescribeDrive(const std::string& path) const override {
+    // No access asked for: describing a disk needs no administrator rights.
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return std::nullopt;
+    }
+    const ScopedFile file(handle);
+    storage::PropertyQueryBytes query = storage::DevicePropertyQuery();
+    std::array<std::uint8_t, 1024> answer{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(file.get(), IOCTL_STORAGE_QUERY_PROPERTY, query.data(),
+                         static_cast<DWORD>(query.size()), answer.data(),
+                         static_cast<DWORD>(answer.size()), &returned, nullptr)) {
+      return DriveFacts{};
+    }
+    const std::optional<storage::DeviceDescription> description = storage::DecodeDeviceDescriptor(
+        std::span(answer.data(), std::min<std::size_t>(returned, answer.size())));
+    if (!description) {
+      return DriveFacts{};
+    }
+    return DriveFacts{description->model, std::string(storage::BusTypeName(description->bus))};
   }
 
   std::string DescribeDevice(const std::string& path) const override { return path; }

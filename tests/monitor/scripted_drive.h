@@ -50,5 +50,8 @@ class TableDrive : public platform::IDriveIo {
       log->push_back("close");
   }
   std::string DescribeDevice(const std::string& path) const override { return path; }
+  std::optional<platform::DriveFacts> DescribeDrive(const std::string&) const override {
+    return platform::DriveFacts{};
+  }
   platform::AnswerReport LastAnswer() const override { return {}; }
 };

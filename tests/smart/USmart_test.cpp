@@ -247,6 +247,9 @@ class RecordingDriveIo final : public platform::IDriveIo {
     }
   }
   std::string DescribeDevice(const std::string& path) const override { return path; }
+  std::optional<platform::DriveFacts> DescribeDrive(const std::string&) const override {
+    return platform::DriveFacts{};
+  }
   platform::AnswerReport LastAnswer() const override { return {}; }
 
   std::vector<Call> calls;

@@ -142,6 +142,21 @@ TEST_F(LinuxSensorTest, NumbersTheRootDiskFirst) {
   EXPECT_EQ(io.DescribeDevice(PhysicalDrivePath(2)), (sys.dev() / "vda").string());
 }
 
+TEST_F(LinuxSensorTest, DescribesDrivesWithoutOpeningThem) {
+  FakeSys::Write(sys.sys() / "block/sda/device/model", "VARNOK-SATA-DISK\n");
+  int opens = 0;
+  const LinuxDriveIo io = Io([&opens](const char*, int) {
+    ++opens;
+    return -1;
+  });
+  EXPECT_EQ(io.DescribeDrive(PhysicalDrivePath(0)), (platform::DriveFacts{"", "nvme"}));
+  EXPECT_EQ(io.DescribeDrive(PhysicalDrivePath(1)),
+            (platform::DriveFacts{"VARNOK-SATA-DISK", "ata"}));
+  EXPECT_EQ(io.DescribeDrive(PhysicalDrivePath(2)), (platform::DriveFacts{"", "virtio"}));
+  EXPECT_EQ(io.DescribeDrive(PhysicalDrivePath(3)), std::nullopt);
+  EXPECT_EQ(opens, 0);
+}
+
 TEST_F(LinuxSensorTest, DrivesThatTakeNoCommandAnswerFromTheirSensor) {
   struct Case {
     int drive;

@@ -14,6 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::linux_drive::DiskModel;
+using platform::linux_drive::DiskTransport;
 using platform::linux_drive::DriveNumbering;
 using platform::linux_drive::FindRootDisk;
 using platform::linux_drive::FindRootMount;
@@ -316,6 +318,45 @@ TEST_F(RootDiskTest, NaturalFirstIsRememberedToo) {
   ASSERT_EQ(numbering.Disks().front(), "nvme0n1");
   sys.Disk("pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0", "hda", "3:0");
   EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "hda", "sda", "sdb", "vdb"}));
+}
+
+TEST_F(RootDiskTest, TransportFromWhereTheKernelPlacesTheDisk) {
+  struct Case {
+    const char* disk;
+    const char* transport;
+  };
+  const Case cases[] = {
+      {"nvme0n1", "nvme"}, {"sda", "ata"}, {"sdb", "ata"}, {"vdb", "virtio"},
+      {"sdc", "usb"},      {"loop0", ""},  {"absent", ""}, {"../block/sda", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DiskTransport(sys.sys().string(), c.disk), c.transport) << c.disk;
+  }
+  // A SATA disk in a USB enclosure is reached through USB, and a SAS disk through SCSI.
+  sys.Disk("pci0000:00/0000:00:14.0/usb2/2-3/2-3:1.0/host8/target8:0:0/8:0:0:0", "sdd", "8:48");
+  sys.Disk("pci0000:00/0000:00:1f.0/host9/port-9:0/end_device-9:0/target9:0:0/9:0:0:0", "sde",
+           "8:64");
+  sys.Disk("platform/mmc0/mmc0:0001", "mmcblk0", "179:0");
+  EXPECT_EQ(DiskTransport(sys.sys().string(), "sdd"), "usb");
+  EXPECT_EQ(DiskTransport(sys.sys().string(), "sde"), "scsi");
+  EXPECT_EQ(DiskTransport(sys.sys().string(), "mmcblk0"), "mmc");
+}
+
+TEST_F(RootDiskTest, ModelFromTheDeviceTrimmed) {
+  // SCSI pads the model to 16 characters; the nvme controller ends it with a newline.
+  smart_test::FakeSys::Write(sys.sys() / "block" / "sda" / "device" / "model",
+                             "VARNOK-SATA-DISK\n");
+  smart_test::FakeSys::Write(sys.sys() / "block" / "sdb" / "device" / "model",
+                             "QEMU HARDDISK   \n");
+  smart_test::FakeSys::Write(sys.sys() / "block" / "nvme0n1" / "device" / "model",
+                             "QEMU NVMe Ctrl                          \n");
+  smart_test::FakeSys::Write(sys.sys() / "block" / "vdb" / "device" / "model", "   \n");
+  EXPECT_EQ(DiskModel(sys.sys().string(), "sda"), "VARNOK-SATA-DISK");
+  EXPECT_EQ(DiskModel(sys.sys().string(), "sdb"), "QEMU HARDDISK");
+  EXPECT_EQ(DiskModel(sys.sys().string(), "nvme0n1"), "QEMU NVMe Ctrl");
+  EXPECT_EQ(DiskModel(sys.sys().string(), "vdb"), "");
+  EXPECT_EQ(DiskModel(sys.sys().string(), "loop0"), "") << "no model file";
+  EXPECT_EQ(DiskModel(sys.sys().string(), "../block/sda"), "");
 }
 
 TEST(DriveNumberingTest, NoDisksNoNumbers) {

@@ -16,20 +16,90 @@ function(run_tool expected_exit stdout_regex stderr_regex)
 endfunction()
 
 set(device "device: [\\][\\][.][\\]PhysicalDrive0 -> [^\n]*[.]drive\n")
+set(ata "${device}model: Scripted disk\ntransport: ata\n")
+set(header "slot +id +flags +cur +worst +thr +raw\n")
 
 file(REMOVE ${drive_file})
-run_tool(3 "^${device}$" "cannot open .*: no such drive\n$" 0)
+run_tool(3 "^${device}temperature: none [(]cannot open the drive: no such drive[)]\n$"
+         "cannot open .*: no such drive\n$" 0)
 
 file(WRITE ${drive_file} "38\n")
 # Header, then one line per attribute in list order; the temperature is the fourth.
-run_tool(0 "^${device}slot +id +flags +cur +worst +thr +raw\n" "^$")
+run_tool(0 "^${ata}${header}" "^$")
 run_tool(0 "\n   3 194 0x0022 100   100   0 26 00 00 00 00 00\n" "^$")
 run_tool(0 "\n   0   1 0x000F 100   100   6 00 00 00 00 00 00\n" "^$" 0)
-run_tool(3 "PhysicalDrive1\n$" "no such drive" 1)
+run_tool(0 "\n   5 199 [^\n]*\ntemperature: 38 C [(]ATA attribute 194[)]\n$" "^$" 0)
+run_tool(3 "PhysicalDrive1\ntemperature: none [(]cannot open the drive: no such drive[)]\n$"
+         "no such drive" 1)
 run_tool(1 "^$" "not a drive number: x" x)
 run_tool(1 "^$" "usage: quorvex-smart" 0 1)
+run_tool(1 "^$" "usage: quorvex-smart" --list 0)
+run_tool(0 "^usage: quorvex-smart [[]N [|] --list[]]\n" "^$" --help)
+
+# 190 stands in for 194 where 194 is missing; a raw byte above 100 is reported as it is.
+file(WRITE ${drive_file} "airflow 41\n")
+run_tool(0 "\n   3 190 0x0022 100   100   0 29 00 00 00 00 00\n" "^$")
+run_tool(0 "\ntemperature: 41 C [(]ATA attribute 190[)]\n$" "^$")
+file(WRITE ${drive_file} "airflow 255\n")
+run_tool(0 "\ntemperature: 255 C [(]ATA attribute 190[)]\n$" "^$")
+
+file(WRITE ${drive_file} "notemp\n")
+run_tool(0 "^${ata}${header}.*\n   4 199 [^\n]*\n" "^$")
+run_tool(0 "\ntemperature: none [(]the drive lists neither attribute 194 nor 190[)]\n$" "^$")
+
+# An NVMe disk: the health log's fields by name, no attribute table.
+file(WRITE ${drive_file} "nvme 50\n")
+string(CONCAT nvme_report
+  "^${device}model: Scripted NVMe disk\ntransport: nvme\n"
+  "nvme health log:\n"
+  "  critical warning: 0x00\n"
+  "  composite temperature: 323 K [(]50 C[)]\n"
+  "  available spare: 100 % [(]threshold 10 %[)]\n"
+  "  percentage used: 3 %\n"
+  "  power-on hours: 1234\n"
+  "  power cycles: 56\n"
+  "  unsafe shutdowns: 7\n"
+  "  media errors: 0\n"
+  "  data units read: 123456\n"
+  "  data units written: 654321\n"
+  "temperature: 50 C [(]NVMe health log[)]\n$")
+run_tool(0 "${nvme_report}" "^$")
+
+# Denied, but the disk's sensor answers: a reading, and the refusal said.
+file(WRITE ${drive_file} "sensor 36\n")
+run_tool(0 "^${ata}access: the drive itself needs administrator rights / root or CAP_SYS_RAWIO; its temperature sensor is read instead\ntemperature: 36 C [(]hwmon [^\n]*[.]drive[)]\n$"
+         "^$")
+
+file(WRITE ${drive_file} "standby\n")
+run_tool(2 "^${ata}temperature: none [(]the disk is in standby and was not woken[)]\n$"
+         "PhysicalDrive0 is in standby; it was not woken to be asked\n$")
+
+file(WRITE ${drive_file} "denied\n")
+run_tool(3 "^${ata}temperature: none [(]cannot open the drive: needs administrator rights / root or CAP_SYS_RAWIO[)]\n$"
+         "cannot open .*PhysicalDrive0: needs administrator rights")
 
 file(WRITE ${drive_file} "none\n")
-run_tool(2 "^${device}$" "opened but the drive answered nothing\n$")
+run_tool(2 "^${ata}temperature: none [(]the drive answered nothing[)]\n$"
+         "opened but the drive answered nothing\n$")
+
+# --list: one row per numbered drive under a header, columns as wide as their widest entry.
+set(list_header "^drive  device +model +transport  temperature\n")
+set(row0 "0      [^ ]*[.]drive  ")
+foreach(case IN ITEMS
+    "38|Scripted disk  ata        38 C [(]ATA attribute 194[)]"
+    "airflow 41|Scripted disk  ata        41 C [(]ATA attribute 190[)]"
+    "notemp|Scripted disk  ata        none [(]the drive lists neither attribute 194 nor 190[)]"
+    "nvme 50|Scripted NVMe disk  nvme       50 C [(]NVMe log[)]"
+    "sensor 36|Scripted disk  ata        36 C [(]hwmon[)]"
+    "standby|Scripted disk  ata        none [(]standby, not woken[)]"
+    "denied|Scripted disk  ata        none [(]cannot open: needs administrator rights / root or CAP_SYS_RAWIO[)]"
+    "none|Scripted disk  ata        none [(]answered nothing[)]")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 script)
+  list(GET parts 1 row)
+  file(WRITE ${drive_file} "${script}\n")
+  run_tool(0 "${list_header}${row0}${row}\n$" "^$" --list)
+endforeach()
 
 file(REMOVE ${drive_file})
+run_tool(3 "${list_header}$" "no numbered drives\n$" --list)

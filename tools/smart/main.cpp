@@ -1,5 +1,7 @@
-// quorvex-smart [N]: shows what the reader gets from physical drive N (default 0), so a user can
-// see why the tray shows no temperature: no rights, no such drive, or a drive that stays silent.
+// quorvex-smart [N | --list]: shows what the reader gets from physical drive N (default 0) and
+// where the temperature the program would show comes from, so a user can see why the tray shows
+// no temperature: no rights, no such drive, a sleeping disk, or a drive that stays silent.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,19 +9,29 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "formats/nvme.h"
 #include "os/drive_io.h"
 #include "os/services.h"
 #include "smart/USmart.h"
 
 namespace {
 
+using platform::AnswerSource;
+
 enum ExitCode { kExitRead = 0, kExitUsage = 1, kExitSilent = 2, kExitNotOpened = 3 };
 
 constexpr const char* kUsage =
-    "usage: quorvex-smart [N]\n"
-    "Reads the S.M.A.R.T. attribute table of physical drive N (default 0).\n"
-    "Exit status: 0 read, 1 usage error, 2 drive answered nothing, 3 could not open.\n";
+    "usage: quorvex-smart [N | --list]\n"
+    "Reads the S.M.A.R.T. attributes of physical drive N (default 0) and tells where the\n"
+    "temperature the program shows comes from.\n"
+    "  --list  the numbered drives: number, device, model, transport, temperature source\n"
+    "Exit status: 0 read, 1 usage error, 2 drive answered nothing or sleeps, 3 could not open.\n";
+
+// Drive numbers --list tries. Windows may leave gaps in its numbering, so it does not stop at
+// the first missing one.
+constexpr int kListedDrives = 64;
 
 std::optional<int> ParseDrive(const char* text) {
   if (*text == '\0') {
@@ -34,6 +46,101 @@ std::optional<int> ParseDrive(const char* text) {
   return static_cast<int>(value);
 }
 
+// Everything one look at a drive finds out.
+struct Probe {
+  std::string path;
+  std::string device;
+  platform::DriveFacts facts;
+  bool opened = false;
+  platform::OpenFailure open_failure = platform::OpenFailure::kNone;
+  TZibSmartArray list;
+  platform::AnswerReport answer;
+};
+
+Probe Look(int drive, platform::IDriveIo& io) {
+  Probe probe;
+  probe.path = PhysicalDrivePath(drive);
+  probe.device = io.DescribeDevice(probe.path);
+  probe.facts = io.DescribeDrive(probe.path).value_or(platform::DriveFacts{});
+  probe.opened = QuerySmartAttributes(drive, probe.list, io) == TSmartOpen::Opened;
+  probe.open_failure = io.LastOpenFailure();
+  if (probe.opened) {
+    probe.answer = io.LastAnswer();
+  }
+  return probe;
+}
+
+std::string OpenFailureText(platform::OpenFailure failure, const std::string& transport) {
+  switch (failure) {
+    case platform::OpenFailure::kAccessDenied:
+      return transport == "nvme" ? "needs administrator rights / root or CAP_SYS_ADMIN"
+                                 : "needs administrator rights / root or CAP_SYS_RAWIO";
+    case platform::OpenFailure::kBlocked:
+      return "access refused by the system's device policy, even with administrator rights";
+    case platform::OpenFailure::kNone:
+    case platform::OpenFailure::kNoSuchDrive:
+      break;
+  }
+  return "no such drive";
+}
+
+const TSmartAttribute* Find(const TZibSmartArray& list, std::uint8_t id) {
+  const auto found =
+      std::find_if(list.begin(), list.end(), [id](const TSmartAttribute& a) { return a.Id == id; });
+  return found == list.end() ? nullptr : &*found;
+}
+
+// The reading the program would show, and where it comes from; or why there is none.
+struct Verdict {
+  std::optional<unsigned> celsius;
+  std::string source;  // short, for the list
+  std::string detail;  // longer, for one drive: the sensor's name, the reason in full
+};
+
+Verdict Judge(const Probe& probe) {
+  if (!probe.opened) {
+    const std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
+    return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
+  }
+  const TSmartAttribute* temperature = Find(probe.list, 194);
+  switch (probe.answer.source) {
+    case AnswerSource::kAtaSmart: {
+      if (temperature != nullptr) {
+        return {temperature->RawData[0], "ATA attribute 194", "ATA attribute 194"};
+      }
+      if (const TSmartAttribute* airflow = Find(probe.list, 190)) {
+        return {airflow->RawData[0], "ATA attribute 190", "ATA attribute 190"};
+      }
+      const std::string why = "the drive lists neither attribute 194 nor 190";
+      return {std::nullopt, why, why};
+    }
+    case AnswerSource::kNvmeLog:
+      if (temperature != nullptr) {
+        return {temperature->RawData[0], "NVMe log", "NVMe health log"};
+      }
+      break;
+    case AnswerSource::kSensor:
+      if (temperature != nullptr) {
+        return {temperature->RawData[0], "hwmon", "hwmon " + probe.answer.sensor};
+      }
+      break;
+    case AnswerSource::kNone:
+      if (probe.answer.standby) {
+        return {std::nullopt, "standby, not woken", "the disk is in standby and was not woken"};
+      }
+      break;
+  }
+  return {std::nullopt, "answered nothing", "the drive answered nothing"};
+}
+
+std::string TemperatureText(const Verdict& verdict, bool detailed) {
+  const std::string& source = detailed ? verdict.detail : verdict.source;
+  if (verdict.celsius) {
+    return std::to_string(*verdict.celsius) + " C (" + source + ")";
+  }
+  return "none (" + source + ")";
+}
+
 void PrintTable(const TZibSmartArray& list) {
   std::printf("%-4s %3s %6s %3s %5s %3s %s\n", "slot", "id", "flags", "cur", "worst", "thr", "raw");
   for (std::size_t slot = 0; slot < list.size(); ++slot) {
@@ -43,6 +150,134 @@ void PrintTable(const TZibSmartArray& list) {
                 unsigned{a.RawData[0]}, unsigned{a.RawData[1]}, unsigned{a.RawData[2]},
                 unsigned{a.RawData[3]}, unsigned{a.RawData[4]}, unsigned{a.RawData[5]});
   }
+}
+
+std::string CriticalWarningText(std::uint8_t bits) {
+  constexpr const char* kMeanings[] = {
+      "available spare below threshold",
+      "temperature beyond a threshold",
+      "reliability degraded",
+      "read-only",
+      "volatile memory backup failed",
+      "persistent memory region read-only",
+  };
+  std::string text;
+  for (unsigned bit = 0; bit < 8; ++bit) {
+    if ((bits & (1u << bit)) == 0) {
+      continue;
+    }
+    text += text.empty() ? " (" : ", ";
+    text += bit < std::size(kMeanings) ? kMeanings[bit] : "reserved bit " + std::to_string(bit);
+  }
+  return text.empty() ? text : text + ")";
+}
+
+void PrintHealth(const platform::nvme::HealthLog& health) {
+  using platform::nvme::ToDecimal;
+  std::printf("nvme health log:\n");
+  std::printf("  critical warning: 0x%02X%s\n", unsigned{health.critical_warning},
+              CriticalWarningText(health.critical_warning).c_str());
+  std::printf("  composite temperature: %u K (%u C)\n", unsigned{health.composite_kelvin},
+              unsigned{platform::nvme::CelsiusByteFromKelvin(health.composite_kelvin)});
+  std::printf("  available spare: %u %% (threshold %u %%)\n", unsigned{health.available_spare},
+              unsigned{health.spare_threshold});
+  std::printf("  percentage used: %u %%\n", unsigned{health.percentage_used});
+  std::printf("  power-on hours: %s\n", ToDecimal(health.power_on_hours).c_str());
+  std::printf("  power cycles: %s\n", ToDecimal(health.power_cycles).c_str());
+  std::printf("  unsafe shutdowns: %s\n", ToDecimal(health.unsafe_shutdowns).c_str());
+  std::printf("  media errors: %s\n", ToDecimal(health.media_errors).c_str());
+  std::printf("  data units read: %s\n", ToDecimal(health.data_units_read).c_str());
+  std::printf("  data units written: %s\n", ToDecimal(health.data_units_written).c_str());
+}
+
+int ShowOne(int drive, platform::IDriveIo& io) {
+  const Probe probe = Look(drive, io);
+  if (probe.device.empty() || probe.device == probe.path) {
+    std::printf("device: %s\n", probe.path.c_str());
+  } else {
+    std::printf("device: %s -> %s\n", probe.path.c_str(), probe.device.c_str());
+  }
+  if (!probe.facts.model.empty()) {
+    std::printf("model: %s\n", probe.facts.model.c_str());
+  }
+  if (!probe.facts.transport.empty()) {
+    std::printf("transport: %s\n", probe.facts.transport.c_str());
+  }
+  const Verdict verdict = Judge(probe);
+  if (!probe.opened) {
+    std::printf("temperature: %s\n", TemperatureText(verdict, true).c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "quorvex-smart: cannot open %s: %s\n", probe.path.c_str(),
+                 OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
+    return kExitNotOpened;
+  }
+  if (probe.open_failure != platform::OpenFailure::kNone) {
+    // Opened sensor only: the drive itself was refused.
+    std::printf("access: the drive itself %s; its temperature sensor is read instead\n",
+                OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
+  }
+  switch (probe.answer.source) {
+    case AnswerSource::kAtaSmart:
+      PrintTable(probe.list);
+      break;
+    case AnswerSource::kNvmeLog:
+      if (probe.answer.health) {
+        PrintHealth(*probe.answer.health);
+      }
+      break;
+    case AnswerSource::kSensor:
+    case AnswerSource::kNone:
+      break;
+  }
+  std::printf("temperature: %s\n", TemperatureText(verdict, true).c_str());
+  std::fflush(stdout);
+  if (probe.answer.source != AnswerSource::kNone) {
+    return kExitRead;
+  }
+  if (probe.answer.standby) {
+    std::fprintf(stderr, "quorvex-smart: %s is in standby; it was not woken to be asked\n",
+                 probe.path.c_str());
+  } else {
+    std::fprintf(stderr, "quorvex-smart: %s opened but the drive answered nothing\n",
+                 probe.path.c_str());
+  }
+  return kExitSilent;
+}
+
+int List(platform::IDriveIo& io) {
+  struct Row {
+    std::string number, device, model, transport, temperature;
+  };
+  std::vector<Row> rows{{"drive", "device", "model", "transport", "temperature"}};
+  for (int drive = 0; drive < kListedDrives; ++drive) {
+    const std::string path = PhysicalDrivePath(drive);
+    if (!io.DescribeDrive(path)) {
+      continue;
+    }
+    const Probe probe = Look(drive, io);
+    const auto dash = [](const std::string& text) { return text.empty() ? "-" : text; };
+    rows.push_back({std::to_string(drive), dash(probe.device), dash(probe.facts.model),
+                    dash(probe.facts.transport), TemperatureText(Judge(probe), false)});
+  }
+  std::size_t widths[4] = {};
+  for (const Row& row : rows) {
+    widths[0] = std::max(widths[0], row.number.size());
+    widths[1] = std::max(widths[1], row.device.size());
+    widths[2] = std::max(widths[2], row.model.size());
+    widths[3] = std::max(widths[3], row.transport.size());
+  }
+  for (const Row& row : rows) {
+    std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(widths[0]), row.number.c_str(),
+                static_cast<int>(widths[1]), row.device.c_str(), static_cast<int>(widths[2]),
+                row.model.c_str(), static_cast<int>(widths[3]), row.transport.c_str(),
+                row.temperature.c_str());
+  }
+  if (rows.size() == 1) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quorvex-smart: no numbered drives\n");
+    return kExitNotOpened;
+  }
+  return kExitRead;
 }
 
 }  // namespace
@@ -56,44 +291,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
+  platform::ServicesScope services({.drive = &platform::SystemDriveIo()});
+  platform::IDriveIo& io = platform::DriveIo();
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    return List(io);
+  }
   const std::optional<int> drive = argc == 2 ? ParseDrive(argv[1]) : std::optional<int>(0);
   if (!drive) {
     std::fprintf(stderr, "quorvex-smart: not a drive number: %s\n%s", argv[1], kUsage);
     return kExitUsage;
   }
-
-  platform::ServicesScope services({.drive = &platform::SystemDriveIo()});
-  platform::IDriveIo& io = platform::DriveIo();
-  const std::string path = PhysicalDrivePath(*drive);
-  const std::string device = io.DescribeDevice(path);
-  if (device.empty() || device == path) {
-    std::printf("device: %s\n", path.c_str());
-  } else {
-    std::printf("device: %s -> %s\n", path.c_str(), device.c_str());
-  }
-  std::fflush(stdout);
-
-  TZibSmartArray list;
-  if (QuerySmartAttributes(*drive, list, io) == TSmartOpen::NotOpened) {
-    const char* why = "no such drive";
-    switch (io.LastOpenFailure()) {
-      case platform::OpenFailure::kAccessDenied:
-        why = "needs administrator rights / root or CAP_SYS_RAWIO";
-        break;
-      case platform::OpenFailure::kBlocked:
-        why = "access refused by the system's device policy, even with administrator rights";
-        break;
-      case platform::OpenFailure::kNone:
-      case platform::OpenFailure::kNoSuchDrive:
-        break;
-    }
-    std::fprintf(stderr, "quorvex-smart: cannot open %s: %s\n", path.c_str(), why);
-    return kExitNotOpened;
-  }
-  if (list.empty()) {
-    std::fprintf(stderr, "quorvex-smart: %s opened but the drive answered nothing\n", path.c_str());
-    return kExitSilent;
-  }
-  PrintTable(list);
-  return kExitRead;
+  return ShowOne(*drive, io);
 }
