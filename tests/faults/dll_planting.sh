@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A DLL planted beside quorvex.exe is never loaded, under any name the program or the system
 # DLLs it uses might load: the program, in a folder that also holds a copy of a marker DLL under
-# the name of every DLL the program imports and every 32-bit DLL of the system folder, starts
+# the name of every DLL the program imports and every DLL of the system folder, starts
 # (under Wine), shows its window and menu and ends from the menu. No copy may have been mapped:
 # none left its marker file, and the loader's log names no module from that folder but the
 # program. One start of the program for all names: each costs a minute or more under qemu.
@@ -11,11 +11,13 @@ faults_init windows "$1" dll-planting
 wine_shell_start
 PLANTED=$2
 
-system_dlls=$WINEPREFIX/drive_c/windows/syswow64
-[ -d "$system_dlls" ] || fail "no 32-bit system folder at $system_dlls"
+# The system folders of the prefix (a 64-bit prefix keeps the 32-bit DLLs in syswow64, when
+# it has them as files at all; the names are the same in both).
+system=$WINEPREFIX/drive_c/windows
+[ -d "$system/system32" ] || fail "no system folder at $system/system32"
 names=$( {
   i686-w64-mingw32-objdump -p "$E2E_EXE" | sed -n 's/^\s*DLL Name: //p'
-  find "$system_dlls" -maxdepth 1 -iname '*.dll' -printf '%f\n'
+  find "$system/system32" "$system/syswow64" -maxdepth 1 -iname '*.dll' -printf '%f\n' 2>/dev/null
 } | tr 'A-Z' 'a-z' | sort -u)
 count=0
 for name in $names; do
