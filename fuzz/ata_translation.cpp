@@ -1,5 +1,6 @@
 // The translation of the Windows SMART request block into ATA PASS-THROUGH(16) and
-// HDIO_DRIVE_CMD, and the verdict on an SG_IO exchange from any status and sense bytes.
+// HDIO_DRIVE_CMD, and the verdict on an SG_IO exchange and the registers it returned, from any
+// status and sense bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,34 @@ void CheckVerdict(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(!key || *key == 0x0 || *key == 0x1);
 }
 
+// CHECK POWER MODE's answer: registers only from a command that succeeded; from fixed sense, the
+// sector count is byte 6 of the information field when ASC/ASCQ say it holds the registers.
+void CheckReturnedRegisters(const std::uint8_t* data, std::size_t size) {
+  ata::SgOutcome outcome;
+  outcome.status = data[0];
+  outcome.host_status = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
+  outcome.driver_status = static_cast<std::uint16_t>(data[3] | (data[4] << 8));
+  const std::size_t length = size - 5;
+  const auto sense = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
+  std::memcpy(sense.get(), data + 5, length);
+  outcome.sense = std::span<const std::uint8_t>(sense.get(), length);
+
+  const std::optional<std::uint8_t> count = ata::ReturnedSectorCount(outcome);
+  if (!ata::SgCommandSucceeded(outcome)) {
+    FUZZ_CHECK(!count);
+    return;
+  }
+  const std::uint8_t code = length > 0 ? (sense[0] & 0x7F) : 0;
+  if ((code == 0x70 || code == 0x71) && length >= 14 && sense[12] == 0x00 && sense[13] == 0x1D)
+    FUZZ_CHECK(count == sense[6]);
+  if (count) {
+    // Whatever the drive says, it is one of the four answers.
+    const ata::PowerMode mode = ata::DecodePowerMode(*count);
+    FUZZ_CHECK(mode == ata::PowerMode::kStandby || mode == ata::PowerMode::kIdle ||
+               mode == ata::PowerMode::kActive || mode == ata::PowerMode::kUnknown);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCdb(in);
   CheckHdio(in);
   CheckVerdict(data + in.size(), size - in.size());
+  CheckReturnedRegisters(data + in.size(), size - in.size());
   return 0;
 }

@@ -1,7 +1,9 @@
 // The profile-file rules over any file up to the size the Linux backend reads, with any names
-// and values. A read never returns more than the buffer holds; a write changes the bytes of at
-// most one line or adds whole lines, and for names and values that fit on a line, the written
-// value reads back and every other line survives byte for byte, line end included.
+// and values. The file's bytes come back unchanged through the UTF-16 decoding; a read never
+// returns more than the buffer holds; a write changes the bytes of at most one line or adds
+// whole lines, and for names and values that fit on a line, the written value reads back,
+// writing it again changes nothing, and every other line survives byte for byte, line end
+// included.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -41,6 +43,41 @@ std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && IsBlank(s.back()))
     s.remove_suffix(1);
   return s;
+}
+
+// UTF-8 as the decoder writes it: well-formed sequences, and surrogates on their own (three
+// bytes each), which stand for the lone surrogates of a UTF-16 file.
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t length = 1;
+    char32_t c = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      c = lead & 0x07;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      c = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      c = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (s.size() - i < length)
+      return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80)
+        return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // No overlong forms, nothing past U+10FFFF.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+      return false;
+    i += length;
+  }
+  return true;
 }
 
 struct Line {
@@ -196,10 +233,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = input.ConsumeRandomLengthString(40);
   const std::string value = input.ConsumeRandomLengthString(80);
   const std::string default_value = input.ConsumeRandomLengthString(40);
-  const std::string text = input.ConsumeRemainingBytesAsString();
+  const std::string bytes = input.ConsumeRemainingBytesAsString();
   // Larger files are never read as settings (see the Linux backend).
-  if (text.size() > platform::linux_io::kMaxProfileFileSize)
+  if (bytes.size() > platform::linux_io::kMaxProfileFileSize)
     return 0;
+
+  // The file's bytes as the rules see them (UTF-16 files in UTF-8), and back unchanged.
+  const text_rules::DecodedText decoded = text_rules::Decode(bytes);
+  FUZZ_CHECK(text_rules::Encode(decoded, decoded.text) == bytes);
+  FUZZ_CHECK(decoded.encoding != text_rules::Encoding::kBytes || decoded.text == bytes);
+  const std::string& text = decoded.text;
 
   // Reading: never more than the buffer holds, and the same twice.
   const std::string read = text_rules::GetString(text, section, key, default_value, buffer);
@@ -209,8 +252,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              (buffer == 0 ? 1 : buffer));
 
   // Writing: one change at one place, whatever was asked.
+  const text_rules::Edit edit = text_rules::PlanSetString(text, section, key, value);
+  FUZZ_CHECK(edit.at <= text.size() && edit.erase <= text.size() - edit.at);
   const std::string written = text_rules::SetString(text, section, key, value);
+  FUZZ_CHECK(text_rules::Apply(text, edit) == written);
+  FUZZ_CHECK(edit.Changes() == (written != text));
   CheckOneChange(text, written);
+  // A UTF-16 file keeps its encoding: what the rules wrote comes back from the file's bytes,
+  // where the new names and value were UTF-8 (other bytes cannot be put in UTF-16).
+  if (decoded.encoding != text_rules::Encoding::kBytes && IsUtf8(section) && IsUtf8(key) &&
+      IsUtf8(value)) {
+    const std::string file = text_rules::Encode(decoded, written);
+    FUZZ_CHECK(text_rules::DetectEncoding(file) == decoded.encoding);
+    FUZZ_CHECK(text_rules::Decode(file).text == written);
+  }
 
   const std::string_view new_section = TrimLeft(CutAtNul(section));
   const std::string_view new_key = TrimLeft(CutAtNul(key));
@@ -226,7 +281,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::string(new_key) + "=" + std::string(new_value));
   }
   // Writing what the key now holds changes nothing.
-  if (TrimRight(new_value) == new_value)
-    FUZZ_CHECK(text_rules::SetString(written, section, key, value) == written);
+  FUZZ_CHECK(!text_rules::PlanSetString(written, section, key, value).Changes());
   return 0;
 }

@@ -8,7 +8,6 @@
 # Usage: dll_planting.sh <path to quorvex.exe> <path to the marker DLL>
 source "$(dirname "$0")/lib.sh"
 faults_init windows "$1" dll-planting
-wine_shell_start
 PLANTED=$2
 
 # The system folders of the prefix (a 64-bit prefix keeps the 32-bit DLLs in syswow64, when

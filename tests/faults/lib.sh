@@ -17,29 +17,12 @@ faults_free_display() {
   return 1
 }
 
-# faults_init <system> <program> <test-name> — as e2e_init, with a display from the range above.
+# faults_init <system> <program> <test-name> [tray|sni] — e2e_init on a display of the range above.
 faults_init() {
   local display
   display=$(faults_free_display) || { echo "FAIL: no free display among $FAULTS_DISPLAYS" >&2; exit 1; }
-  E2E_SYSTEM=$1
-  E2E_NAME=$3
-  E2E_WORK=$(mktemp -d "/tmp/varnok-fault-$E2E_NAME.XXXXXX")
-  E2E_ART=$ROOT/artifacts
-  mkdir -p "$E2E_ART"
-  cp "$2" "$E2E_WORK/"
-  E2E_EXE=$E2E_WORK/$(basename "$2")
-  E2E_BASE=${E2E_EXE%.exe}
-  E2E_INI=$E2E_BASE.ini
-  E2E_PID=
-  E2E_SCALE=1
-  [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-30}
-  if [ "$E2E_SYSTEM" = windows ]; then
-    wine_env
-    wineserver -p 2>/dev/null || true
-  fi
-  DESKTOP_FIRST_DISPLAY=$display desktop_start "${4:-tray}"
+  E2E_FIRST_DISPLAY=$display e2e_init "$@"
   [ "$DISPLAY" = ":$display" ] || fail "took display $DISPLAY instead of :$display"
-  trap e2e_cleanup EXIT
 }
 
 # Seconds since the epoch with fractions, for timings in the log.

@@ -1,7 +1,10 @@
 // The settings write killed (SIGKILL) at random moments, over and over: whenever the writer dies,
 // the file is the one before a write or the one after it, byte for byte, so every line the
 // program does not know survives. The writer is a child process running the Linux profile
-// implementation (profile_writer), writing two values turn about until it is killed.
+// implementation (profile_writer), writing two values of different lengths turn about until it
+// is killed. A file with a second hard link is written in place instead of replaced (its other
+// name must see the change); there a kill may leave the file part old and part new, and the
+// promise is that the old contents are then whole in a backup file beside it.
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
@@ -116,19 +119,23 @@ struct Start {
   std::optional<std::string> file;  // nullopt: no file yet
   const char* section;
   const char* key;
+  bool linked = false;  // a second name (hard link) for the file
 };
 
 TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
   Folder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string file = folder.path() + "/quorvex.ini";
-  const char* const values[2] = {"-800", "1234"};
+  const std::string link = folder.path() + "/quorvex-link.ini";
+  // Of different lengths, so that a write in place cut short shows.
+  const char* const values[2] = {"-800", "5"};
 
   const std::vector<Start> starts = {
       {"existing key", kUnknownLines, "mainform", "top"},
       {"new key", kUnknownLines, "mainform", "left"},
       {"new section", kUnknownLines, "formmein", "stay"},
       {"no file yet", std::nullopt, "mainform", "top"},
+      {"hard-linked file", kUnknownLines, "mainform", "top", true},
   };
 
   // How long the writer takes to start and to write, to spread the kills over its whole life.
@@ -157,8 +164,12 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
   for (int round = 0; round < kRounds; ++round) {
     const Start& start = starts[static_cast<std::size_t>(round) % starts.size()];
     std::remove(file.c_str());
+    std::remove(link.c_str());
     if (start.file)
       WriteFile(file, *start.file);
+    if (start.linked) {
+      ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    }
     // The states the file may be in: as it was, or after any number of writes.
     const std::string before = start.file.value_or("");
     const std::string first = SetString(before, start.section, start.key, values[0]);
@@ -174,15 +185,32 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
         << "the writer ended by itself (status " << status << ") in round " << round;
 
     const std::optional<std::string> now = ReadFile(file);
-    std::string outcome;
-    if (!now)
-      outcome = "no file";
-    else if (*now == before && start.file)
-      outcome = "old";
-    else if (*now == first)
-      outcome = "first value";
-    else if (*now == second)
-      outcome = "second value";
+    const auto state = [&](const std::optional<std::string>& text) -> std::string {
+      if (!text)
+        return "no file";
+      if (*text == before && start.file)
+        return "old";
+      if (*text == first)
+        return "first value";
+      if (*text == second)
+        return "second value";
+      return {};
+    };
+    std::string outcome = state(now);
+    if (start.linked) {
+      // Still one file under both names.
+      struct stat a {};
+      struct stat b {};
+      ASSERT_TRUE(::stat(file.c_str(), &a) == 0 && ::stat(link.c_str(), &b) == 0);
+      ASSERT_EQ(a.st_ino, b.st_ino) << "round " << round << ": the other name lost the file";
+      // Cut short in place: the contents before that write wait whole in a backup file.
+      if (outcome.empty()) {
+        for (const std::string& name : folder.Names()) {
+          if (name.ends_with(".bak") && !state(ReadFile(folder.path() + "/" + name)).empty())
+            outcome = "cut short, old contents in the backup";
+        }
+      }
+    }
     ASSERT_FALSE(outcome.empty()) << start.what << ", round " << round << ": the file is neither "
                                   << "the old nor a new one:\n"
                                   << *now;
@@ -191,10 +219,11 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
     }
     ++outcomes[std::string(start.what) + ": " + outcome];
 
-    // A kill between the temporary file's creation and its rename leaves it behind: evidence
-    // that the kill landed inside a write. Cleared for the next round.
+    // A kill between the temporary file's creation and its rename (or the backup's creation
+    // and removal) leaves it behind: evidence that the kill landed inside a write. Cleared for
+    // the next round.
     for (const std::string& name : folder.Names()) {
-      if (name == "quorvex.ini")
+      if (name == "quorvex.ini" || name == "quorvex-link.ini")
         continue;
       ASSERT_EQ(name.rfind(".quorvex.ini.", 0), 0u) << "unexpected file " << name;
       ++temp_left;
@@ -203,8 +232,8 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
   }
   for (const auto& [what, count] : outcomes)
     std::cout << what << ": " << count << "\n";
-  std::cout << "kills inside a write (temporary file left behind): " << temp_left << " of "
-            << kRounds << "\n";
+  std::cout << "kills inside a write (temporary or backup file left behind): " << temp_left
+            << " of " << kRounds << "\n";
   // The kills must have hit the writer both before its first rename and after it, and inside a
   // write, or the rounds proved nothing.
   int old_or_missing = 0;
