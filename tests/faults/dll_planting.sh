@@ -27,10 +27,18 @@ done
 note "$count DLLs planted beside $(basename "$E2E_EXE"), among them: $(echo $names | tr ' ' '\n' |
   grep -E '^(version|uxtheme|dwmapi|winmm|comctl32|msvcrt|shell32|cryptbase|profapi)\.dll$' | tr '\n' ' ')"
 
+# The loader's log (every module it mapped, and from where) is kept as an artefact whatever
+# the outcome.
+LOADER_LOG=$E2E_ART/fault-dll-planting-loader.log
+planted_fail() {
+  cp "$E2E_WORK/program.log" "$LOADER_LOG" 2>/dev/null || true
+  fail "$@"
+}
+
 set_drive 38
 (cd "$E2E_WORK" && WINEDEBUG=-all,+loaddll exec wine "$E2E_EXE") >"$E2E_WORK/program.log" 2>&1 &
 E2E_PID=$!
-W=$(find_window) || fail "no window titled Varnok appeared: $(tail -n 5 "$E2E_WORK/program.log")"
+W=$(find_window) || planted_fail "no window titled Varnok appeared (loader's log: $LOADER_LOG)"
 note "window up"
 sleep 2
 o=$(window_origin "$W")
@@ -42,12 +50,12 @@ wait_exit
 note "ended from the menu with code $E2E_EXIT"
 
 # What the loader mapped, by path; Wine writes the folder as Z:\tmp\... with doubled backslashes.
+cp "$E2E_WORK/program.log" "$LOADER_LOG" 2>/dev/null || true
 loaded=$(grep -o 'Loaded L"[^"]*"' "$E2E_WORK/program.log" | sed 's/^Loaded L"//; s/"$//' | sort -u)
-[ -n "$loaded" ] || fail "the loader's log is empty: $(tail -n 5 "$E2E_WORK/program.log")"
+[ -n "$loaded" ] || fail "the loader's log is empty ($LOADER_LOG)"
 folder=$(basename "$E2E_WORK")
 from_folder=$(echo "$loaded" | grep -iF "$folder" | grep -viE '\\quorvex[^\\]*\.exe$' || true)
 markers=$(cd "$E2E_WORK" && ls -- *.loaded 2>/dev/null || true)
-cp "$E2E_WORK/program.log" "$E2E_ART/fault-dll-planting-loader.log" 2>/dev/null || true
 [ -z "$from_folder" ] || fail "planted DLLs were loaded: $from_folder"
 [ -z "$markers" ] || fail "planted DLLs ran: $markers"
 
