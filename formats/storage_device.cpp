@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "formats/byte_order.h"
+
 namespace platform::storage {
 namespace {
-
-std::uint32_t LoadLe32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
 
 // The zero-terminated string at `offset`; 0 means "none", and so does an offset into the fixed
 // part or beyond the answer. A string without its terminator ends with the answer.
@@ -16,7 +13,7 @@ std::string StringAt(std::span<const std::uint8_t> answer, std::uint32_t offset)
   if (offset < kDescriptorFixedSize || offset >= answer.size()) {
     return {};
   }
-  const auto begin = answer.begin() + offset;
+  const auto begin = answer.begin() + static_cast<std::ptrdiff_t>(offset);
   const auto end = std::find(begin, answer.end(), std::uint8_t{0});
   std::string text(begin, end);
   const std::size_t first = text.find_first_not_of(' ');
@@ -36,11 +33,10 @@ std::optional<DeviceDescription> DecodeDeviceDescriptor(std::span<const std::uin
   if (answer.size() < kDescriptorFixedSize) {
     return std::nullopt;
   }
-  const std::string vendor = StringAt(answer, LoadLe32(answer.data() + kDescriptorVendorIdOffset));
-  const std::string product =
-      StringAt(answer, LoadLe32(answer.data() + kDescriptorProductIdOffset));
+  const std::string vendor = StringAt(answer, LoadLe32(answer, kDescriptorVendorIdOffset));
+  const std::string product = StringAt(answer, LoadLe32(answer, kDescriptorProductIdOffset));
   DeviceDescription description;
-  description.bus = LoadLe32(answer.data() + kDescriptorBusTypeOffset);
+  description.bus = LoadLe32(answer, kDescriptorBusTypeOffset);
   // ATA disks behind the SCSI translation name their vendor "ATA": no part of the model.
   if (vendor.empty() || vendor == "ATA") {
     description.model = product;

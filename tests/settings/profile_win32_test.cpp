@@ -21,6 +21,7 @@
 
 #include "formats/profile_text.h"
 #include "os/profile.h"
+#include "os/win32/scoped_win32.h"
 
 namespace {
 
@@ -349,6 +350,17 @@ TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) 
     out << "[a]\r\nk = 5 \r\n";
   }
   ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    // Wine keeps the attribute as the file's Unix write bits, which root's writes pass: there
+    // the system itself writes a read-only file, and there is nothing to check against.
+    const platform::win32::ScopedFile probe(
+        CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (probe) {
+      SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+      fs::remove(file);
+      GTEST_SKIP() << "this system opens read-only files for writing (Wine run as root)";
+    }
+  }
   EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
   EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
   EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "6", file.string()));

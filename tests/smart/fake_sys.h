@@ -42,8 +42,8 @@ class FakeSys {
 
   /// A whole disk at sys/devices/<parent>/<name> with its device/ link to sys/devices/<parent>.
   fs::path Disk(const std::string& parent, const std::string& name, const std::string& numbers,
-                DiskOptions options = {}) {
-    const fs::path dir = sys() / "devices" / parent / name;
+                const DiskOptions& options = {}) {
+    fs::path dir = sys() / "devices" / parent / name;
     fs::create_directories(dir);
     Write(dir / "size", options.size + "\n");
     Write(dir / "removable", options.removable + "\n");
@@ -54,7 +54,7 @@ class FakeSys {
 
   /// A partition inside a disk made by Disk (or a stacked device).
   fs::path Partition(const fs::path& disk, const std::string& name, const std::string& numbers) {
-    const fs::path dir = disk / name;
+    fs::path dir = disk / name;
     fs::create_directories(dir);
     Write(dir / "partition", "1\n");
     Register(name, dir, numbers, /*whole=*/false);
@@ -64,7 +64,7 @@ class FakeSys {
   /// A device-mapper or md device over `members` (folders made by Disk, Partition or Stacked).
   fs::path Stacked(const std::string& name, const std::string& numbers,
                    std::initializer_list<fs::path> members) {
-    const fs::path dir = sys() / "devices" / "virtual" / "block" / name;
+    fs::path dir = sys() / "devices" / "virtual" / "block" / name;
     fs::create_directories(dir / "slaves");
     Write(dir / "size", "2000000\n");
     Write(dir / "removable", "0\n");
