@@ -314,7 +314,25 @@ std::unique_ptr<INativeTimer> QtWidgetSet::CreateTimer(TTimer& timer) {
 }
 
 std::unique_ptr<INativeIcon> QtWidgetSet::CreateIcon(const ArgbImage& image) {
-  return std::make_unique<QtIcon>(registry_, ToQIcon(image));
+  // The tray makes a new icon at every refresh from the same few pictures. Handing Qt the same
+  // QIcon for the same picture keeps its pixmap cache (and the tray's) from growing by one
+  // pixmap a minute for as long as the program runs.
+  constexpr std::size_t kCachedPictures = 8;
+  auto same = [&](const std::pair<ArgbImage, QIcon>& entry) {
+    return entry.first.width == image.width && entry.first.height == image.height &&
+           entry.first.pixels == image.pixels;
+  };
+  auto it = std::find_if(icon_cache_.begin(), icon_cache_.end(), same);
+  if (it == icon_cache_.end()) {
+    QIcon icon = ToQIcon(image);
+    if (icon.isNull())
+      return std::make_unique<QtIcon>(registry_, icon);
+    if (icon_cache_.size() == kCachedPictures)
+      icon_cache_.erase(icon_cache_.begin());
+    icon_cache_.emplace_back(image, std::move(icon));
+    it = std::prev(icon_cache_.end());
+  }
+  return std::make_unique<QtIcon>(registry_, it->second);
 }
 
 void QtWidgetSet::SetApplicationTitle(const std::string& title) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/image_decode.h"
 #include "os/widgetset.h"
 
 class QApplication;
@@ -140,6 +141,8 @@ class QtWidgetSet final : public IWidgetSet {
   std::shared_ptr<Registry> registry_;
   std::string title_;
   std::vector<QPointer<QEventLoop>> loops_;
+  // The pictures icons were last made from, oldest first, and their icons (see CreateIcon).
+  std::vector<std::pair<ArgbImage, QIcon>> icon_cache_;
   bool quitting_ = false;
   class Probe;
   Probe* probe_ = nullptr;  // the menus asked for while ProbePopupMenu runs

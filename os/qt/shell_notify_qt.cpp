@@ -211,8 +211,12 @@ void QtShellNotify::Apply(Shown& shown, const NotifyIconBlock& block) {
   if (flags & kNifMessage)
     shown.callback_message = GetNotifyField(block, NotifyField::kUCallbackMessage);
   // The widget set's icon is copied now; the caller may free its icon right after the call.
-  if (flags & kNifIcon)
-    shown.icon->setIcon(icons_(GetNotifyField(block, NotifyField::kHIcon)));
+  if (flags & kNifIcon) {
+    // The same picture again (most refreshes): setting it would only make the host redraw.
+    const QIcon icon = icons_(GetNotifyField(block, NotifyField::kHIcon));
+    if (icon.isNull() || icon.cacheKey() != shown.icon->icon().cacheKey())
+      shown.icon->setIcon(icon);
+  }
   if (flags & kNifTip)
     shown.icon->setToolTip(TipOf(block));
 }

@@ -350,16 +350,14 @@ TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) 
     out << "[a]\r\nk = 5 \r\n";
   }
   ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
-  {
-    // Wine keeps the attribute as the file's Unix write bits, which root's writes pass: there
-    // the system itself writes a read-only file, and there is nothing to check against.
-    const platform::win32::ScopedFile probe(
-        CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (probe) {
-      SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
-      fs::remove(file);
-      GTEST_SKIP() << "this system opens read-only files for writing (Wine run as root)";
-    }
+  // Wine keeps the attribute as the file's Unix write bits, which root's writes pass: there the
+  // system itself writes a read-only file, and there is nothing to check against.
+  const bool system_writes_it = static_cast<bool>(platform::win32::ScopedFile(
+      CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+  if (system_writes_it) {
+    SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(file);
+    GTEST_SKIP() << "this system opens read-only files for writing (Wine run as root)";
   }
   EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
   EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
