@@ -101,7 +101,8 @@ std::optional<std::vector<std::uint32_t>> DecodeRows(const DibHeader& h, int row
       if (h.bpp <= 8) {
         const std::size_t bit = ux * static_cast<std::size_t>(h.bpp);
         const unsigned shift = 8u - static_cast<unsigned>(h.bpp) - static_cast<unsigned>(bit % 8);
-        const std::size_t index = (row[bit / 8] >> shift) & ((1u << h.bpp) - 1u);
+        const std::size_t index =
+            (static_cast<unsigned>(row[bit / 8]) >> shift) & ((1u << h.bpp) - 1u);
         if (index >= h.palette_entries)
           return std::nullopt;
         const Bytes entry = palette.subspan(index * 4, 4);  // blue, green, red, unused
@@ -165,7 +166,7 @@ std::optional<ArgbImage> DecodeIconImage(Bytes image, int size) {
       for (int x = 0; x < size; ++x) {
         const auto ux = static_cast<std::size_t>(x);
         std::uint32_t& p = (*pixels)[static_cast<std::size_t>(y * size) + ux];
-        const bool transparent = ((row[ux / 8] >> (7 - ux % 8)) & 1u) != 0;
+        const bool transparent = ((static_cast<unsigned>(row[ux / 8]) >> (7 - ux % 8)) & 1u) != 0;
         p = transparent ? 0 : (p | kOpaque);
       }
     }
