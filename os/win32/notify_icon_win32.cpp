@@ -51,6 +51,23 @@ HICON IconOf(const NotifyIconBlock& block) {
 
 }  // namespace
 
+BOOL WINAPI SystemShellNotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+  // Loaded here rather than imported: the loader resolves imports before the program's first
+  // line has limited the DLL search to the system folder, and shell32's own dependencies would
+  // then be looked for in the program's folder first, where anyone may have put a DLL.
+  static const ScopedModule shell32(
+      LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  static const auto notify = [] {
+    FARPROC proc = shell32 ? GetProcAddress(shell32.get(), "Shell_NotifyIconW") : nullptr;
+    return reinterpret_cast<ShellNotifyIconWFunction>(reinterpret_cast<void (*)()>(proc));
+  }();
+  if (notify == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return notify(message, data);
+}
+
 NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block) {
   NOTIFYICONDATAW data{};
   data.cbSize = NOTIFYICONDATAW_V1_SIZE;

@@ -19,13 +19,17 @@ namespace platform::win32 {
 /// The shell's entry point; tests put a recorder in its place.
 using ShellNotifyIconWFunction = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
 
+/// Shell_NotifyIconW of shell32.dll from the system folder, loaded on first use; FALSE (with
+/// ERROR_PROC_NOT_FOUND) where there is none.
+BOOL WINAPI SystemShellNotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+
 /// The wide block for a narrow one: same window, id, flags, message and icon handle; the tip
 /// converted from code page 932 (its bytes up to the first zero, at most 63).
 NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block);
 
 class Win32ShellNotify final : public IShellNotify {
  public:
-  explicit Win32ShellNotify(ShellNotifyIconWFunction shell = &::Shell_NotifyIconW);
+  explicit Win32ShellNotify(ShellNotifyIconWFunction shell = &SystemShellNotifyIconW);
 
   bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) override;
 

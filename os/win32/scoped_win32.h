@@ -29,6 +29,9 @@ struct DeleteObjectFree {
 struct DeleteDcFree {
   void operator()(HDC h) const { DeleteDC(h); }
 };
+struct FreeLibraryFree {
+  void operator()(HMODULE h) const { FreeLibrary(h); }
+};
 /// A DC from GetDC/GetWindowDC goes back to the window it came from.
 struct ReleaseDcFree {
   HWND window = nullptr;
@@ -52,5 +55,6 @@ using ScopedPen = Scoped<HPEN, DeleteObjectFree>;
 using ScopedMemoryDc = Scoped<HDC, DeleteDcFree>;
 using ScopedWindowDc = Scoped<HDC, ReleaseDcFree>;
 using ScopedPaintDc = Scoped<HDC, EndPaintFree>;
+using ScopedModule = Scoped<HMODULE, FreeLibraryFree>;
 
 }  // namespace platform::win32

@@ -43,6 +43,9 @@ e2e_init() {
   [ "$E2E_SYSTEM" = windows ] && E2E_SLACK=3
   if [ "$E2E_SYSTEM" = windows ]; then
     wine_env
+    # A server of its own: Wine's shell belongs to the display of the server's first program,
+    # and one left from the unit tests would keep the shell (with its tray) on their display.
+    wineserver -k 2>/dev/null || true
     wineserver -p 2>/dev/null || true
   fi
   DESKTOP_FIRST_DISPLAY=${E2E_FIRST_DISPLAY:-$((100 + RANDOM % 200))} desktop_start "${4:-tray}"

@@ -50,11 +50,15 @@ wait_exit
 note "ended from the menu with code $E2E_EXIT"
 
 # What the loader mapped, by path; Wine writes the folder as Z:\tmp\... with doubled backslashes.
+# Wine's own system DLLs ("builtin") stand where Windows keeps its known DLLs: the loader names
+# them by the file it found first, which may be a planted one, but runs its own code and maps
+# nothing of that file. A module loaded from a file ("native") is what planting achieves.
 cp "$E2E_WORK/program.log" "$LOADER_LOG" 2>/dev/null || true
 loaded=$(grep -o 'Loaded L"[^"]*"' "$E2E_WORK/program.log" | sed 's/^Loaded L"//; s/"$//' | sort -u)
 [ -n "$loaded" ] || fail "the loader's log is empty ($LOADER_LOG)"
 folder=$(basename "$E2E_WORK")
-from_folder=$(echo "$loaded" | grep -iF "$folder" | grep -viE '\\quorvex[^\\]*\.exe$' || true)
+from_folder=$(grep -o 'Loaded L"[^"]*" at [0-9A-Fa-f]*: native' "$E2E_WORK/program.log" |
+  sed 's/^Loaded L"//; s/" at .*//' | grep -iF "$folder" | grep -viE '\\quorvex[^\\]*\.exe$' || true)
 markers=$(cd "$E2E_WORK" && ls -- *.loaded 2>/dev/null || true)
 [ -z "$from_folder" ] || fail "planted DLLs were loaded: $from_folder"
 [ -z "$markers" ] || fail "planted DLLs ran: $markers"
