@@ -43,7 +43,7 @@ std::string Decimal(nvme::Counter128 counter) {
   return digits;
 }
 
-// The log's layout (NVMe base specification, log page 02h).
+// The layout of the SMART / Health Information log (log page 02h) as NVMe drives return it.
 void CheckDecode(const nvme::HealthLogBytes& log) {
   const nvme::HealthLog decoded = nvme::DecodeHealthLog(log);
   FUZZ_CHECK(decoded.critical_warning == log[0]);
