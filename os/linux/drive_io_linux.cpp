@@ -257,15 +257,7 @@ bool LinuxDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
     return AnswerThresholds(drive, in, out);
   }
   // Any other request goes to an awake ATA drive as it is; nothing else can answer it.
-  if (!drive.fd || drive.nvme || Asleep(drive)) {
-    return false;
-  }
-  Sector data{};
-  if (SendAtaRequest(drive.fd.get(), in, data) != Transfer::kOk) {
-    return false;
-  }
-  PutSector(data, out);
-  return true;
+  return AnswerFromAtaDrive(drive, in, out);
 }
 
 bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out) {
@@ -333,6 +325,11 @@ bool LinuxDriveIo::AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, Sm
     PutSector(TemperatureThresholdsSector(), out);
     return true;
   }
+  return AnswerFromAtaDrive(drive, in, out);
+}
+
+bool LinuxDriveIo::AnswerFromAtaDrive(OpenDrive& drive, const SmartInBlock& in,
+                                      SmartOutBlock& out) {
   if (!drive.fd || drive.nvme || Asleep(drive)) {
     return false;
   }

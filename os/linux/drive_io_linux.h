@@ -46,6 +46,8 @@ class LinuxDriveIo final : public IDriveIo {
   bool AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out);
+  /// The request sent as it is to an opened ATA drive that is not asleep.
+  bool AnswerFromAtaDrive(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool Asleep(OpenDrive& drive);
 
   // The reader and the tool call from one thread; describing a drive may settle drive 0.

@@ -72,6 +72,15 @@ e2e_cleanup() {
 # The temperature the scripted drive reports from now on ("none" = answers nothing).
 set_drive() { printf '%s\n' "$1" >"$E2E_BASE.drive"; }
 
+# refresh [temperature] — Enter on the monitor window ($W) runs a refresh now; with a
+# temperature, the scripted drive reports it first.
+refresh() {
+  [ $# -eq 0 ] || set_drive "$1"
+  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
+  sleep 0.3
+  xdotool key Return
+}
+
 start_program() {
   if [ "$E2E_SYSTEM" = windows ]; then
     (cd "$E2E_WORK" && exec wine "$E2E_EXE") >"$E2E_WORK/program.log" 2>&1 &

@@ -6,13 +6,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2" tray
 RESTART_TOOL=${3:+$(realpath "$3")}
 
-refresh() {
-  set_drive "$1"
-  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
-  sleep 0.3
-  xdotool key Return
-}
-
 set_drive 25
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"

@@ -20,13 +20,6 @@ calls_since() {
     sed -n 's/^method call .*member=\([A-Za-z]*\).*/\1/p' | tr '\n' ' ' | sed 's/ $//'
 }
 
-refresh() {
-  set_drive "$1"
-  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
-  sleep 0.3
-  xdotool key Return
-}
-
 set_drive 25
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"

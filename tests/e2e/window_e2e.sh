@@ -28,10 +28,7 @@ shot=$(e2e_shot window-38)
 note "screenshot $shot"
 
 # Enter on the first activation runs a refresh, which picks up the new temperature.
-set_drive 75
-xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
-sleep 0.3
-xdotool key Return
+refresh 75
 eventually 5 hub_is "$RED" || fail "Enter did not refresh (hub not red after 75)"
 note "Enter refreshed to 75"
 

@@ -8,11 +8,6 @@ faults_init linux "$1" drive-vanish
 
 # The gauge's hub takes the zone colour of the value shown.
 hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
-refresh() {
-  xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
-  sleep 0.3
-  xdotool key Return
-}
 shows() { hub_is "$1" && tray_has "$1"; }
 
 set_drive 38
