@@ -31,13 +31,26 @@ if(WIN32)
   # One self-contained exe: no libgcc/libstdc++/winpthread DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-  # The executable's size counts, its speed hardly: it works once a minute and on a click.
-  # Optimised for size (after CMake's -O3, so this one wins); every function and datum in a
-  # section of its own so that the linker drops what nothing reaches. (Link-time optimisation
-  # would save more but crashes this compiler.)
-  add_compile_options($<$<CONFIG:Release>:-Os> -ffunction-sections -fdata-sections)
+endif()
+
+# The executable's size counts, its speed hardly: it works once a minute and on a click. Every
+# page of its code that is read also stays resident, so on Linux size is memory as well.
+# Optimised for size (after CMake's -O2/-O3, so this one wins); every function and datum in a
+# section of its own so that the linker drops what nothing reaches. (Link-time optimisation
+# would save more but crashes the Windows cross compiler.) The sanitizer and fuzzing builds keep
+# their own flags.
+if(NOT VARNOK_SANITIZE AND NOT VARNOK_FUZZ)
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-Os> -ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
 endif()
+
+# varnok_speed(<target>): the few libraries whose speed is measured (the decoding of a drive's
+# answer, at every refresh) keep -O2 on Linux, where -Os makes them about 1.7 times slower.
+function(varnok_speed target)
+  if(NOT WIN32 AND NOT VARNOK_SANITIZE AND NOT VARNOK_FUZZ)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O2>)
+  endif()
+endfunction()
 
 # Warnings as errors on our own targets only; third-party code keeps its own flags.
 # varnok_warnings(<target> [BYTES]): BYTES marks code that takes bytes apart and puts them

@@ -28,10 +28,11 @@ std::u32string DecodeAsciiOnly(std::string_view text) {
   return out;
 }
 
-// UTF-32LE out of iconv, so that the two encoders below need no second conversion.
+// Code points out of iconv (UCS-4LE, which glibc converts itself; its UTF-32 module would be one
+// more library loaded at start-up), so that the two encoders below need no second conversion.
 std::u32string DecodeCp932(std::string_view text) {
   // One conversion descriptor per call: iconv keeps state in it, and the texts are a few bytes.
-  const linux_io::UniqueIconv cd(iconv_open("UTF-32LE", "CP932"));
+  const linux_io::UniqueIconv cd(iconv_open("UCS-4LE", "CP932"));
   if (!cd)
     return DecodeAsciiOnly(text);
   std::u32string out;

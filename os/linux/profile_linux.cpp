@@ -68,10 +68,18 @@ std::optional<std::string> ResolveLinks(std::string path) {
   return std::nullopt;
 }
 
-bool ReadAll(int fd, std::string& out, std::size_t limit) {
-  out.assign(limit + 1, '\0');
+// Reads the whole file, sized by what fstat said (expected) and growing if the file has grown
+// since, but never past limit. Sizing the buffer by the limit instead would touch a megabyte of
+// memory for every few-hundred-byte settings file.
+bool ReadAll(int fd, std::string& out, std::size_t expected, std::size_t limit) {
+  out.assign(std::min(expected, limit) + 1, '\0');
   std::size_t length = 0;
-  while (length < out.size()) {
+  for (;;) {
+    if (length == out.size()) {
+      if (out.size() > limit)
+        return false;  // grown past the limit since it was measured
+      out.resize(std::min(out.size() * 2, limit + 1));
+    }
     const ssize_t got = ::read(fd, out.data() + length, out.size() - length);
     if (got < 0 && errno == EINTR)
       continue;
@@ -81,9 +89,6 @@ bool ReadAll(int fd, std::string& out, std::size_t limit) {
       break;
     length += static_cast<std::size_t>(got);
   }
-  // The file may have grown since it was measured.
-  if (length > limit)
-    return false;
   out.resize(length);
   return true;
 }
@@ -258,7 +263,8 @@ bool OpenOld(const std::string& target, OldFile& old) {
     return false;
   old.exists = true;
   if (static_cast<unsigned long long>(old.info.st_size) <= kMaxProfileFileSize &&
-      ReadAll(old.fd.get(), old.small, kMaxProfileFileSize)) {
+      ReadAll(old.fd.get(), old.small, static_cast<std::size_t>(old.info.st_size),
+              kMaxProfileFileSize)) {
     old.bytes = old.small;
     return true;
   }
@@ -395,7 +401,7 @@ class LinuxProfile final : public IProfile {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<unsigned long long>(info.st_size) > kMaxProfileFileSize ||
-        !ReadAll(fd.get(), bytes, kMaxProfileFileSize)) {
+        !ReadAll(fd.get(), bytes, static_cast<std::size_t>(info.st_size), kMaxProfileFileSize)) {
       return text::UnreadableDefault(default_value, size);
     }
     if (text::DetectEncoding(bytes) != text::Encoding::kBytes)

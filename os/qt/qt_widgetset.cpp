@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFont>
+#include <QIconEngine>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -87,6 +89,49 @@ class QtTimer final : public INativeTimer {
   bool in_tick_ = false;
 };
 
+// One picture, shrunk while it is painted where the place is smaller and never enlarged (as Qt's
+// own engine does). Qt's engine also keeps every shrunk copy in the global pixmap cache, whose
+// ageing timer then wakes the program every 30 seconds between the minute ticks; shrinking a
+// 16 x 16 picture at paint time costs microseconds once a minute.
+class PictureIconEngine final : public QIconEngine {
+ public:
+  explicit PictureIconEngine(QPixmap picture) : picture_(std::move(picture)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    QRect target(QPoint(), actualSize(rect.size(), mode, state));
+    target.moveCenter(rect.center());
+    if (target.size() == picture_.size()) {
+      painter->drawPixmap(target, picture_);
+      return;
+    }
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawPixmap(target, picture_);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const QSize own = picture_.size();
+    if (own.width() <= size.width() && own.height() <= size.height())
+      return own;
+    return own.scaled(size, Qt::KeepAspectRatio);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const QSize wanted = actualSize(size, mode, state);
+    if (wanted == picture_.size() || wanted.isEmpty())
+      return picture_;
+    return picture_.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {picture_.size()}; }
+  QString key() const override { return QStringLiteral("varnok-picture"); }
+  QIconEngine* clone() const override { return new PictureIconEngine(picture_); }
+
+ private:
+  QPixmap picture_;
+};
+
 QIcon ToQIcon(const ArgbImage& image) {
   const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
@@ -98,7 +143,7 @@ QIcon ToQIcon(const ArgbImage& image) {
     for (int x = 0; x < image.width; ++x)
       row[x] = image.At(x, y);
   }
-  return QIcon(QPixmap::fromImage(img));
+  return QIcon(new PictureIconEngine(QPixmap::fromImage(img)));
 }
 
 class QtIcon final : public INativeIcon {
