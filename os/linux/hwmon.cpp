@@ -20,33 +20,35 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kSensorFile = "temp1_input";
 
-// Subfolders of `dir` whose names start with `prefix`, in natural order, so hwmon2 comes before
-// hwmon10 and the choice does not depend on the order the kernel lists them in.
-std::vector<fs::path> Subfolders(const fs::path& dir, std::string_view prefix) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  fs::directory_iterator it(dir, error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
+// Entries of a listing whose names start with `prefix`, in natural order, so hwmon2 comes
+// before hwmon10 and the choice does not depend on the order the kernel lists them in.
+std::vector<std::string> Starting(const std::vector<std::string>& names, std::string_view prefix) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
     if (name.starts_with(prefix)) {
-      found.push_back(it->path());
+      found.push_back(name);
     }
   }
-  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-    return NaturalLess(a.filename().string(), b.filename().string());
-  });
+  std::sort(found.begin(), found.end(),
+            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
   return found;
 }
 
-std::optional<fs::path> SensorIn(const fs::path& dir) {
-  for (const fs::path& hwmon : Subfolders(dir, "hwmon")) {
+// The first hwmonN folder in `dir` (whose listing is `names`) that has a sensor.
+std::optional<fs::path> SensorIn(const fs::path& dir, const std::vector<std::string>& names) {
+  for (const std::string& hwmon : Starting(names, "hwmon")) {
     std::error_code error;
-    const fs::path sensor = hwmon / kSensorFile;
+    fs::path sensor = dir / hwmon / kSensorFile;
     if (fs::is_regular_file(sensor, error)) {
       return sensor;
     }
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> SensorIn(const fs::path& dir) {
+  const std::optional<std::vector<std::string>> names = FolderNames(dir);
+  return names ? SensorIn(dir, *names) : std::nullopt;
 }
 
 }  // namespace
@@ -55,15 +57,22 @@ std::optional<fs::path> FindDiskSensor(const std::string& sys, const std::string
   if (disk.empty() || disk.find('/') != std::string::npos || disk[0] == '.') {
     return std::nullopt;
   }
+  // The device folder is listed once: this runs at every refresh of a drive read without rights.
   const fs::path device = fs::path(sys) / "block" / disk / "device";
-  if (std::optional<fs::path> sensor = SensorIn(device)) {
+  const std::optional<std::vector<std::string>> names = FolderNames(device);
+  if (!names) {
+    return std::nullopt;
+  }
+  if (std::optional<fs::path> sensor = SensorIn(device, *names)) {
     return sensor;
   }
-  if (std::optional<fs::path> sensor = SensorIn(device / "hwmon")) {
-    return sensor;
+  if (std::find(names->begin(), names->end(), "hwmon") != names->end()) {
+    if (std::optional<fs::path> sensor = SensorIn(device / "hwmon")) {
+      return sensor;
+    }
   }
-  for (const fs::path& controller : Subfolders(device, "nvme")) {
-    if (std::optional<fs::path> sensor = SensorIn(controller)) {
+  for (const std::string& controller : Starting(*names, "nvme")) {
+    if (std::optional<fs::path> sensor = SensorIn(device / controller)) {
       return sensor;
     }
   }

@@ -1,5 +1,10 @@
 #include "os/linux/physical_drive.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -8,6 +13,8 @@
 #include <iterator>
 #include <system_error>
 #include <utility>
+
+#include "os/linux/unique_fd.h"
 
 namespace platform::linux_drive {
 namespace {
@@ -80,7 +87,7 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
 
 // True when the sysfs attribute reads exactly `value` (its newline aside).
 bool AttributeSays(const std::filesystem::path& path, std::string_view value) {
-  std::optional<std::string> text = ReadSmallFile(path, kAttributeLimit);
+  std::optional<std::string> text = ReadAttribute(path, kAttributeLimit);
   if (!text) {
     return false;
   }
@@ -191,20 +198,56 @@ bool IsNeverNumbered(std::string_view name) {
   return false;
 }
 
-std::vector<std::string> ListWholeDisks(const std::string& sys_block) {
-  std::vector<std::string> disks;
-  std::error_code error;
-  std::filesystem::directory_iterator it(sys_block, error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] != '.' && !IsNeverNumbered(name) &&
-        !AttributeSays(it->path() / "hidden", "1") &&
-        !AttributeSays(it->path() / "removable", "1") && !AttributeSays(it->path() / "size", "0")) {
-      disks.push_back(std::move(name));
+std::optional<std::vector<std::string>> FolderNames(const std::filesystem::path& dir) {
+  const linux_io::UniqueDir stream(::opendir(dir.c_str()));
+  if (!stream) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
     }
   }
-  if (error) {
+  if (errno != 0) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::optional<std::string> ReadAttribute(const std::filesystem::path& path, std::size_t limit) {
+  const linux_io::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    return std::nullopt;
+  }
+  std::string text(limit, '\0');
+  ssize_t got = 0;
+  do {
+    got = ::read(fd.get(), text.data(), text.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+std::vector<std::string> ListWholeDisks(const std::string& sys_block) {
+  std::optional<std::vector<std::string>> names = FolderNames(sys_block);
+  if (!names) {
     return {};
+  }
+  std::vector<std::string> disks;
+  const std::filesystem::path folder(sys_block);
+  for (std::string& name : *names) {
+    if (!name.empty() && name[0] != '.' && !IsNeverNumbered(name) &&
+        !AttributeSays(folder / name / "hidden", "1") &&
+        !AttributeSays(folder / name / "removable", "1") &&
+        !AttributeSays(folder / name / "size", "0")) {
+      disks.push_back(std::move(name));
+    }
   }
   std::sort(disks.begin(), disks.end(),
             [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });

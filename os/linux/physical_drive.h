@@ -4,6 +4,7 @@
 // media and empty disks get no number.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,15 @@ std::optional<int> ParsePhysicalDrivePath(std::string_view path);
 
 /// Name order where digit runs compare by value: sda < sdb < sdaa, nvme2n1 < nvme10n1.
 bool NaturalLess(std::string_view a, std::string_view b);
+
+/// The names in folder `dir` ("." and ".." left out), in the kernel's order; nullopt when it
+/// cannot be read. Plain readdir: this runs at every refresh, and the standard library's
+/// directory iterator costs two more system calls per folder.
+std::optional<std::vector<std::string>> FolderNames(const std::filesystem::path& dir);
+
+/// A sysfs attribute's text as one read returns it (the kernel hands over the whole of it at
+/// once), cut at `limit` bytes; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadAttribute(const std::filesystem::path& path, std::size_t limit = 64);
 
 /// Block devices that never get a number, by name: loop, ram, zram, nbd, floppies, optical
 /// drives, md and device-mapper devices themselves, eMMC boot areas.

@@ -1,6 +1,7 @@
 // The Linux handle kinds the backends own, each an alias of the one template in os/scoped.h.
 #pragma once
 
+#include <dirent.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -23,7 +24,14 @@ struct CloseIconv {
   void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
 };
 
+/// An open directory stream (opendir reports failure as nullptr).
+struct CloseDir {
+  static constexpr DIR* Invalid() { return nullptr; }
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
 using UniqueFd = Scoped<int, CloseFd>;
 using UniqueIconv = Scoped<iconv_t, CloseIconv>;
+using UniqueDir = Scoped<DIR*, CloseDir>;
 
 }  // namespace platform::linux_io
