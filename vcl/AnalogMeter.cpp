@@ -119,9 +119,27 @@ void TAnalogMeter::Changed(platform::Prop what) {
   }
 }
 
+TSize TAnalogMeter::Measure(TCanvas& canvas, const std::string& text) {
+  // Enough for a scale's labels, the caption and a few values.
+  constexpr std::size_t kRemembered = 32;
+  if (!(measured_font_ == canvas.Font)) {
+    measured_.clear();
+    measured_font_ = canvas.Font;
+  }
+  for (const MeasuredText& known : measured_) {
+    if (known.text == text)
+      return known.size;
+  }
+  const TSize size = canvas.TextExtent(text);
+  if (measured_.size() == kRemembered)
+    measured_.erase(measured_.begin());
+  measured_.push_back({text, size});
+  return size;
+}
+
 void TAnalogMeter::Paint(TCanvas& canvas) {
   canvas.Font = Font();
-  const auto measure = [&canvas](const std::string& text) { return canvas.TextExtent(text); };
+  const auto measure = [this, &canvas](const std::string& text) { return Measure(canvas, text); };
   const gauge::GaugeLayout layout =
       gauge::ComputeGaugeLayout(Settings(), Width(), Height(), value_, measure);
   DrawGaugeLayout(canvas, layout, Font());

@@ -1,6 +1,9 @@
 // The gauge control: a needle over a scale with coloured zones, painted through TCanvas.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "vcl/Controls.h"
 #include "vcl/gauge_geometry.h"
 
@@ -109,9 +112,20 @@ class TAnalogMeter : public TCustomControl {
   void Relimit();
   void RaiseEvents(float old_value, float new_value);
 
+  /// A text's size in the font it was measured in.
+  struct MeasuredText {
+    std::string text;
+    TSize size;
+  };
+  /// Measures through the canvas, remembering the last few texts: the scale's labels and the
+  /// value come back at every repaint, and measuring a text means laying it out.
+  TSize Measure(TCanvas& canvas, const std::string& text);
+
   gauge::GaugeSettings s_;
   float value_ = 0.0f;
   bool show_background_ = false;
+  TFont measured_font_;
+  std::vector<MeasuredText> measured_;
 };
 
 /// Draws the shapes of a layout, in their order, onto the canvas; `font` is the control's font

@@ -6,7 +6,8 @@
 // Usage: bench_refresh [--time SECONDS] [--soak N [--every K] [--wait]]
 //   --time   times refreshes for about SECONDS and prints, in nanoseconds per refresh less the
 //            drive's own time, the processor time (mean, and median/min/max over batches of
-//            20) and the wall time: "refresh_ns cpu_mean=.. cpu_median=.. .. wall_median=.."
+//            20), the wall time, and the wall time of the tick's handler alone (own_*):
+//            "refresh_ns cpu_mean=.. cpu_median=.. .. wall_median=.. .. own_median=.. .."
 //   --soak   N more refreshes, printing "checkpoint <refreshes> rss_kb=.. private_kb=..
 //            handles=.. gdi=.. user=.." after the warm-up and every K (default N / 10); with
 //            --wait each checkpoint waits for a line on standard input, so that a script can
@@ -89,9 +90,13 @@ class CyclingDrive final : public platform::IDriveIo {
 /// One tick of the minute timer, and what it sets off (the gauge's repaint, the tray icon's
 /// traffic) as the message loop would handle it: the toolkit may hold a repaint back for a few
 /// milliseconds, so the messages are handled once more after a pause. The pause costs no
-/// processor time, which is what the figure counts.
-void Refresh() {
+/// processor time, which is what the figure counts. `own` gathers the wall time of the tick's
+/// handler alone: the program's refresh (drive, decoding, components), the repaints queued.
+void Refresh(std::chrono::nanoseconds* own = nullptr) {
+  const Clock::time_point start = Clock::now();
   Form1->Timer1Timer(nullptr);
+  if (own != nullptr)
+    *own += Clock::now() - start;
   Application->ProcessMessages();
   std::this_thread::sleep_for(std::chrono::milliseconds(4));
   Application->ProcessMessages();
@@ -106,6 +111,7 @@ void TimeRefreshes(CyclingDrive& drive, double seconds) {
   constexpr int kPerBatch = 20;
   std::vector<double> cpu_ns;
   std::vector<double> wall_ns;
+  std::vector<double> own_ns;
   const std::chrono::nanoseconds drive_before = drive.own;
   const double cpu_before = bench::ProcessCpuSeconds();
   long refreshes = 0;
@@ -113,16 +119,18 @@ void TimeRefreshes(CyclingDrive& drive, double seconds) {
                                                      std::chrono::duration<double>(seconds));
   while (Clock::now() < until || cpu_ns.size() < 5) {
     const std::chrono::nanoseconds own_before = drive.own;
+    std::chrono::nanoseconds handler{0};
     const double cpu_start = bench::ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < kPerBatch; ++i)
-      Refresh();
+      Refresh(&handler);
     const auto wall = Clock::now() - start;
     const double cpu = bench::ProcessCpuSeconds() - cpu_start;
     const double own = static_cast<double>((drive.own - own_before).count());
     wall_ns.push_back((static_cast<double>(std::chrono::nanoseconds(wall).count()) - own) /
                       kPerBatch);
     cpu_ns.push_back((cpu * 1e9 - own) / kPerBatch);
+    own_ns.push_back((static_cast<double>(handler.count()) - own) / kPerBatch);
     refreshes += kPerBatch;
   }
   const double drive_ns =
@@ -131,10 +139,11 @@ void TimeRefreshes(CyclingDrive& drive, double seconds) {
       (bench::ProcessCpuSeconds() - cpu_before) * 1e9 / static_cast<double>(refreshes) - drive_ns;
   std::printf(
       "refresh_ns cpu_mean=%.0f cpu_median=%.0f cpu_min=%.0f cpu_max=%.0f wall_median=%.0f "
-      "wall_min=%.0f wall_max=%.0f drive_ns=%.0f refreshes=%ld\n",
+      "wall_min=%.0f wall_max=%.0f own_median=%.0f own_min=%.0f own_max=%.0f drive_ns=%.0f "
+      "refreshes=%ld\n",
       cpu_mean, Percentile(cpu_ns, 0.5), Percentile(cpu_ns, 0), Percentile(cpu_ns, 1),
-      Percentile(wall_ns, 0.5), Percentile(wall_ns, 0), Percentile(wall_ns, 1), drive_ns,
-      refreshes);
+      Percentile(wall_ns, 0.5), Percentile(wall_ns, 0), Percentile(wall_ns, 1),
+      Percentile(own_ns, 0.5), Percentile(own_ns, 0), Percentile(own_ns, 1), drive_ns, refreshes);
   std::fflush(stdout);
 }
 

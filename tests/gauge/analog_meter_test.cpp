@@ -288,4 +288,43 @@ TEST_F(AnalogMeterTest, PaintDrawsTheLayoutsShapesInOrder) {
     EXPECT_EQ(f.Height, meter->Font().Height);
 }
 
+// Texts are measured once per font: repaints measure only texts not seen before, and a new font
+// measures everything again (with that font).
+TEST_F(AnalogMeterTest, RepaintsMeasureOnlyNewTextsUntilTheFontChanges) {
+  meter->SetValue(38);
+  RecordingCanvas first;
+  meter->NativePaint(first);
+  const std::size_t all = first.measured_with.size();
+  ASSERT_GT(all, 6u);  // the six labels and the value at least
+
+  RecordingCanvas same;
+  meter->NativePaint(same);
+  EXPECT_TRUE(same.measured_with.empty());
+
+  meter->SetValue(52);
+  RecordingCanvas moved;
+  meter->NativePaint(moved);
+  EXPECT_EQ(moved.measured_with.size(), 1u);  // "52" alone
+
+  TFont bigger = meter->Font();
+  bigger.Height = -20;
+  meter->SetFont(bigger);
+  RecordingCanvas refont;
+  meter->NativePaint(refont);
+  EXPECT_EQ(refont.measured_with.size(), all);
+  for (const TFont& f : refont.measured_with)
+    EXPECT_EQ(f.Height, -20);
+  // The same calls as the first paint would make with that font: nothing stale is used.
+  RecordingCanvas fresh;
+  TAnalogMeter* other = new TAnalogMeter(nullptr);
+  gauge_test::ConfigureLikeMonitorWindow(*other);
+  other->SetFont(bigger);
+  other->SetValue(52);
+  other->NativePaint(fresh);
+  other->Free();
+  ASSERT_EQ(refont.calls.size(), fresh.calls.size());
+  for (std::size_t i = 0; i < fresh.calls.size(); ++i)
+    EXPECT_EQ(refont.calls[i].what, fresh.calls[i].what);
+}
+
 }  // namespace
