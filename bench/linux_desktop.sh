@@ -5,9 +5,11 @@
 #
 # Usage: bench/linux_desktop.sh <program> <baseline> <bench_xstart> <out-file>
 # Environment: BENCH_ROUNDS (5), BENCH_SETTLE (seconds from launch to the memory reading, 20),
-#              BENCH_IDLE (seconds of idle traced with strace, 60; starts at the memory reading).
+#              BENCH_IDLE (seconds of idle traced with strace, 60; starts at the memory reading),
+#              BENCH_START_ROUNDS (20 more rounds that read the start-up times alone).
 # Writes one line per run to <out-file>:
 #   <program|baseline> round=R window_ms=.. tray_ms=.. rss_kb=.. uss_kb=.. calls=.. wakeups=..
+#   <program|baseline> round=sR window_ms=.. tray_ms=..        (the start-up rounds)
 # The strace output of every run is kept beside <out-file> (-strace-<name>-<round>.txt).
 # A wake-up is a burst of system calls (none for 100 ms before it) that does not belong to the
 # first minute tick: both programs arm a 60 s timer at start-up, so a burst starting between 57
@@ -85,6 +87,34 @@ run_one() {
   sleep 1
 }
 
+# start_only <name> <executable> <round> — one more start-up reading, without the settling and
+# the idle trace: start-up times spread by several milliseconds from run to run on a shared
+# machine, so their medians need more runs than the memory and idle readings do.
+start_only() {
+  local name=$1 exe=$2 round=$3 line result=$work/start.txt
+  : >"$result"
+  "$xstart" 40 "$exe" >"$result" 2>"$work/xstart.err" &
+  xstart_pid=$!
+  for _ in $(seq 1 900); do
+    [ -s "$result" ] && break
+    kill -0 "$xstart_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  line=$(head -n1 "$result")
+  run_pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' <<<"$line")
+  if [ -z "$run_pid" ]; then
+    echo "$name did not start: $(cat "$work/xstart.err")" >&2
+    exit 1
+  fi
+  sleep 1
+  kill "$run_pid" 2>/dev/null || true
+  wait "$xstart_pid" 2>/dev/null || true
+  run_pid= xstart_pid=
+  echo "$name round=s$round window_ms=$(sed -n 's/.*window_ms=\([^ ]*\).*/\1/p' <<<"$line")" \
+    "tray_ms=$(sed -n 's/.*tray_ms=\([^ ]*\).*/\1/p' <<<"$line")" | tee -a "$out"
+  sleep 0.5
+}
+
 for round in $(seq 1 "$rounds"); do
   if [ $((round % 2)) = 1 ]; then
     run_one program "$program" "$round"
@@ -92,5 +122,14 @@ for round in $(seq 1 "$rounds"); do
   else
     run_one baseline "$baseline" "$round"
     run_one program "$program" "$round"
+  fi
+done
+for round in $(seq 1 "${BENCH_START_ROUNDS:-20}"); do
+  if [ $((round % 2)) = 1 ]; then
+    start_only program "$program" "$round"
+    start_only baseline "$baseline" "$round"
+  else
+    start_only baseline "$baseline" "$round"
+    start_only program "$program" "$round"
   fi
 done

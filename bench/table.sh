@@ -40,9 +40,11 @@ met() { awk -v c="$1" 'BEGIN { print (c ? "yes" : "**no**") }'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { print (a != "-" && b != "-" && a <= b) ? 1 : 0 }'; }
 
 desk=$dir/linux_desktop.txt
-rounds=$( [ -f "$desk" ] && awk '$1 == "program"' "$desk" | wc -l || echo 0)
+rounds=$( [ -f "$desk" ] && awk '$1 == "program" && /rss_kb=/' "$desk" | wc -l || echo 0)
+starts=$( [ -f "$desk" ] && awk '$1 == "program"' "$desk" | wc -l || echo 0)
 echo "Varnok bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)" \
-  "at the end; $rounds rounds, ${BENCH_IDLE:-60} s idle, memory read ${BENCH_SETTLE:-20} s after launch."
+  "at the end; $rounds rounds, ${BENCH_IDLE:-60} s idle, memory read ${BENCH_SETTLE:-20} s after launch;" \
+  "start-up from $starts launches of each."
 echo
 echo "| Measure | Varnok | Baseline | Ratio | Goal | Met |"
 echo "|---|---|---|---|---|---|"

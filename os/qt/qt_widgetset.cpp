@@ -251,6 +251,7 @@ QApplication& EnsureApplication(bool* made) {
     // and measure the same everywhere.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(ClassicPalette());
+    x11::AskForAtomsEarly();
   }
   return *app;
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace platform::qt::x11 {
 namespace {
@@ -48,16 +50,52 @@ xcb_connection_t* Connection() {
   return x != nullptr ? x->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const std::string& name) {
-  // One connection per process: the cache never needs to be keyed by it.
-  static std::map<std::string, xcb_atom_t> cache;
-  if (auto it = cache.find(name); it != cache.end())
+// Every atom this file uses. Each asked for alone costs a round trip to the X server, and at
+// start-up the server is busy docking our tray icon with the tray host, so asking for them one
+// after another before the first window is mapped held that window back by milliseconds.
+constexpr std::array<std::string_view, 7> kAtomNames = {
+    "_NET_WM_STATE",           "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_ABOVE",     "_NET_WM_STATE_STAYS_ON_TOP", "_MOTIF_WM_HINTS",
+    "_NET_SUPPORTING_WM_CHECK"};
+
+// One connection per process: the atoms never need to be keyed by it.
+struct AtomTable {
+  std::map<std::string, xcb_atom_t, std::less<>> known;
+  std::vector<std::pair<std::string_view, xcb_intern_atom_cookie_t>> asked;
+};
+
+AtomTable& Atoms() {
+  static AtomTable table;
+  return table;
+}
+
+void AskForAtoms(xcb_connection_t* c) {
+  AtomTable& table = Atoms();
+  if (!table.known.empty() || !table.asked.empty())
+    return;
+  for (std::string_view name : kAtomNames) {
+    table.asked.emplace_back(
+        name, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+  }
+  xcb_flush(c);
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
+  AtomTable& table = Atoms();
+  AskForAtoms(c);
+  // All the answers arrive together; take them all at the first use.
+  for (const auto& [asked_name, cookie] : table.asked) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    table.known.emplace(std::string(asked_name), reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
+  }
+  table.asked.clear();
+  if (auto it = table.known.find(name); it != table.known.end())
     return it->second;
   auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
   Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
   if (!reply)
     return XCB_ATOM_NONE;
-  cache[name] = reply->atom;
+  table.known.emplace(std::string(name), reply->atom);
   return reply->atom;
 }
 
@@ -98,6 +136,11 @@ xcb_window_t NativeWindow(QWidget& window) {
 
 bool Available() {
   return Connection() != nullptr;
+}
+
+void AskForAtomsEarly() {
+  if (xcb_connection_t* c = Connection())
+    AskForAtoms(c);
 }
 
 void PrepareUnmapped(QWidget& window, bool skip_taskbar, bool stays_on_top) {

@@ -12,6 +12,10 @@ namespace platform::qt::x11 {
 /// True when Qt talks to an X server (the xcb platform plugin).
 bool Available();
 
+/// Sends the requests for every atom this file uses without waiting for the answers, so that
+/// the first window's hints cost no round trips later. Call once the application exists.
+void AskForAtomsEarly();
+
 /// For a top-level window that is not mapped: rewrites its _NET_WM_STATE so that the window
 /// manager finds the skip-taskbar/skip-pager wish when it maps the window, and drops a stale
 /// ABOVE / STAYS_ON_TOP left from an earlier showing when the window is no longer on top
