@@ -28,6 +28,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 DESKTOP_FIRST_DISPLAY=${BENCH_DISPLAY:-81} desktop_start tray
 run_pid=
 xstart_pid=
+window=
+tray=
 cleanup() {
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
   [ -n "$xstart_pid" ] && wait "$xstart_pid" 2>/dev/null || true
@@ -37,12 +39,11 @@ cleanup() {
 trap cleanup EXIT
 : >"$out"
 
-# run_one <name> <executable> <round>
-run_one() {
-  local name=$1 exe=$2 round=$3 started line window tray rss uss calls wakeups
-  local result=$work/start.txt trace=${out%.txt}-strace-$name-$round.txt
+# launch <name> <executable> — starts it under bench_xstart and waits for the start-up line;
+# sets run_pid, xstart_pid, window and tray.
+launch() {
+  local name=$1 exe=$2 line result=$work/start.txt
   : >"$result"
-  started=$(date +%s.%N)
   "$xstart" 40 "$exe" >"$result" 2>"$work/xstart.err" &
   xstart_pid=$!
   for _ in $(seq 1 900); do
@@ -58,6 +59,14 @@ run_one() {
   fi
   window=$(sed -n 's/.*window_ms=\([^ ]*\).*/\1/p' <<<"$line")
   tray=$(sed -n 's/.*tray_ms=\([^ ]*\).*/\1/p' <<<"$line")
+}
+
+# run_one <name> <executable> <round>
+run_one() {
+  local name=$1 exe=$2 round=$3 started rss uss calls wakeups
+  local trace=${out%.txt}-strace-$name-$round.txt
+  started=$(date +%s.%N)
+  launch "$name" "$exe"
 
   sleep "$(awk -v s="$started" -v d="$settle" -v now="$(date +%s.%N)" \
     'BEGIN { w = s + d - now; print (w > 0 ? w : 0) }')"
@@ -91,45 +100,29 @@ run_one() {
 # the idle trace: start-up times spread by several milliseconds from run to run on a shared
 # machine, so their medians need more runs than the memory and idle readings do.
 start_only() {
-  local name=$1 exe=$2 round=$3 line result=$work/start.txt
-  : >"$result"
-  "$xstart" 40 "$exe" >"$result" 2>"$work/xstart.err" &
-  xstart_pid=$!
-  for _ in $(seq 1 900); do
-    [ -s "$result" ] && break
-    kill -0 "$xstart_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  line=$(head -n1 "$result")
-  run_pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' <<<"$line")
-  if [ -z "$run_pid" ]; then
-    echo "$name did not start: $(cat "$work/xstart.err")" >&2
-    exit 1
-  fi
+  local name=$1 exe=$2 round=$3
+  launch "$name" "$exe"
   sleep 1
   kill "$run_pid" 2>/dev/null || true
   wait "$xstart_pid" 2>/dev/null || true
   run_pid= xstart_pid=
-  echo "$name round=s$round window_ms=$(sed -n 's/.*window_ms=\([^ ]*\).*/\1/p' <<<"$line")" \
-    "tray_ms=$(sed -n 's/.*tray_ms=\([^ ]*\).*/\1/p' <<<"$line")" | tee -a "$out"
+  echo "$name round=s$round window_ms=$window tray_ms=$tray" | tee -a "$out"
   sleep 0.5
 }
 
-for round in $(seq 1 "$rounds"); do
-  if [ $((round % 2)) = 1 ]; then
-    run_one program "$program" "$round"
-    run_one baseline "$baseline" "$round"
-  else
-    run_one baseline "$baseline" "$round"
-    run_one program "$program" "$round"
-  fi
-done
-for round in $(seq 1 "${BENCH_START_ROUNDS:-20}"); do
-  if [ $((round % 2)) = 1 ]; then
-    start_only program "$program" "$round"
-    start_only baseline "$baseline" "$round"
-  else
-    start_only baseline "$baseline" "$round"
-    start_only program "$program" "$round"
-  fi
-done
+# take_turns <step> <rounds> — program and baseline take turns, the order swapped every round.
+take_turns() {
+  local step=$1 round
+  for round in $(seq 1 "$2"); do
+    if [ $((round % 2)) = 1 ]; then
+      "$step" program "$program" "$round"
+      "$step" baseline "$baseline" "$round"
+    else
+      "$step" baseline "$baseline" "$round"
+      "$step" program "$program" "$round"
+    fi
+  done
+}
+
+take_turns run_one "$rounds"
+take_turns start_only "${BENCH_START_ROUNDS:-20}"
