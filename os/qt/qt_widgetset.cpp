@@ -100,10 +100,6 @@ class PictureIconEngine final : public QIconEngine {
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     QRect target(QPoint(), actualSize(rect.size(), mode, state));
     target.moveCenter(rect.center());
-    if (target.size() == picture_.size()) {
-      painter->drawPixmap(target, picture_);
-      return;
-    }
     const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawPixmap(target, picture_);
