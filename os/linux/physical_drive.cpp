@@ -326,7 +326,7 @@ std::string DiskModel(const std::string& sys, const std::string& disk) {
     return {};
   }
   std::optional<std::string> text =
-      ReadSmallFile(std::filesystem::path(sys) / "block" / disk / "device" / "model", 256);
+      ReadAttribute(std::filesystem::path(sys) / "block" / disk / "device" / "model", 256);
   if (!text) {
     return {};
   }
