@@ -2,8 +2,8 @@
 // here. The drive is whichever backend the executable was linked with (the system's, or the
 // scripted drive of the end-to-end build). The program reads no command-line arguments.
 #include "app/startup.h"
+#include "app/system_services.h"
 #include "os/process.h"
-#include "os/system.h"
 #include "tray/TaskTrayMini.h"
 
 int main() {

@@ -2,8 +2,8 @@
 
 #include "about/Vajon_.h"
 #include "monitor/Unit1.h"
-#include "os/desktop.h"
 #include "vcl/Forms.h"
+#include "vcl/desktop.h"
 
 int RunProgram() {
   TApplication app;

@@ -1,7 +1,8 @@
 # Shared build rules: one place for warnings, platform choice, static linking and test registration.
 
-# The backends of this system: os/<VARNOK_OS> serves the OS contracts, os/<VARNOK_UI> the user
-# interface. Each backend folder defines the same targets, so nothing above chooses again.
+# The backends of this system: os/<VARNOK_OS> serves the OS contracts, ui/<VARNOK_UI> the
+# component layer's widget-set port (the user interface); tests/<VARNOK_UI> tests the latter.
+# Each backend folder defines the same targets, so nothing above chooses again.
 if(WIN32)
   set(VARNOK_OS win32)
   set(VARNOK_UI win32)

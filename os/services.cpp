@@ -3,16 +3,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "os/desktop.h"
 #include "os/drive_io.h"
 #include "os/profile.h"
 #include "os/shell_notify.h"
-#include "os/widgetset.h"
 
 namespace platform {
 namespace {
 // Set and read on the user-interface thread only.
-Services g_services;
+OsServices g_services;
 
 template <class T>
 T& Require(T* p, const char* what) {
@@ -22,24 +20,18 @@ T& Require(T* p, const char* what) {
 }
 }  // namespace
 
-const Services& CurrentServices() {
+const OsServices& CurrentOsServices() {
   return g_services;
 }
 
-ServicesScope::ServicesScope(const Services& services) : previous_(g_services) {
+OsServicesScope::OsServicesScope(const OsServices& services) : previous_(g_services) {
   g_services = services;
 }
 
-ServicesScope::~ServicesScope() {
+OsServicesScope::~OsServicesScope() {
   g_services = previous_;
 }
 
-IWidgetSet& WidgetSet() {
-  return Require(g_services.widget_set, "user-interface backend");
-}
-IDesktop& Desktop() {
-  return Require(g_services.desktop, "desktop service");
-}
 IShellNotify& ShellNotify() {
   return Require(g_services.shell, "notification area");
 }

@@ -1,39 +1,35 @@
-// The process-wide services the program's units reach (WidgetSet(), Desktop(), ShellNotify(),
-// Profile(), DriveIo()), installed together as one bundle. The composition root installs the
-// real ones; tests install fakes the same way.
+// The process-wide OS services (ShellNotify(), Profile(), DriveIo()), installed together as one
+// bundle. The component layer's own bundle (vcl/services.h) installs these along with the
+// widget set and the desktop; a program without windows (the companion tool) installs only these.
 #pragma once
 
 namespace platform {
 
-class IWidgetSet;
-class IDesktop;
 class IShellNotify;
 class IProfile;
 class IDriveIo;
 
 /// One pointer per service; a null member means "not available in this process".
-struct Services {
-  IWidgetSet* widget_set = nullptr;
-  IDesktop* desktop = nullptr;
+struct OsServices {
   IShellNotify* shell = nullptr;
   IProfile* profile = nullptr;
   IDriveIo* drive = nullptr;
 };
 
-/// The bundle in force; every member null before the first ServicesScope.
-const Services& CurrentServices();
+/// The bundle in force; every member null before the first OsServicesScope.
+const OsServices& CurrentOsServices();
 
 /// Installs a bundle for its own lifetime and puts the previous one back when it ends, so scopes
 /// nest (a test fixture inside a test program). The services must outlive the scope.
-class ServicesScope {
+class OsServicesScope {
  public:
-  explicit ServicesScope(const Services& services);
-  ~ServicesScope();
-  ServicesScope(const ServicesScope&) = delete;
-  ServicesScope& operator=(const ServicesScope&) = delete;
+  explicit OsServicesScope(const OsServices& services);
+  ~OsServicesScope();
+  OsServicesScope(const OsServicesScope&) = delete;
+  OsServicesScope& operator=(const OsServicesScope&) = delete;
 
  private:
-  Services previous_;
+  OsServices previous_;
 };
 
 }  // namespace platform

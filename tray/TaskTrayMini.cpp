@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "os/desktop.h"
 #include "vcl/ClassRegistry.h"
 #include "vcl/Forms.h"
+#include "vcl/desktop.h"
 
 TTrayIconList* TrayIconList = nullptr;
 TMyCallback* CallbackWindow = nullptr;

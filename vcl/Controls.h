@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "os/widgetset.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/widgetset.h"
 
 class TPopupMenu;
 class TWinControl;

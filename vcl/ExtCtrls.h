@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "os/widgetset.h"
 #include "vcl/Classes.h"
+#include "vcl/widgetset.h"
 
 /// Raises OnTimer on the UI thread every Interval milliseconds while Enabled.
 class TTimer : public TComponent {

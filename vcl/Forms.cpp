@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "formats/image_decode.h"
-#include "os/desktop.h"
 #include "os/resources.h"
+#include "vcl/desktop.h"
 
 TApplication* Application = nullptr;
 

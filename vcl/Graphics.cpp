@@ -2,7 +2,7 @@
 
 #include "formats/image_decode.h"
 #include "os/resources.h"
-#include "os/widgetset.h"
+#include "vcl/widgetset.h"
 
 TColor ResolveSystemColor(TColor c) {
   if (!IsSystemColor(c))

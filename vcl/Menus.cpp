@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/widgetset.h"
+#include "vcl/widgetset.h"
 
 void TMenuItem::Click() {
   if (OnClick)

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "about/Vajon_.h"
+#include "app/system_services.h"
 #include "bench/program/process_stats.h"
 #include "monitor/Unit1.h"
 #include "os/drive_io.h"
-#include "os/system.h"
 #include "tray/TaskTrayMini.h"
 #include "vcl/Forms.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os/system.h"
+#include "app/system_services.h"
 #include "tests/gauge/gauge_test_support.h"
 #include "tests/gauge/png_file.h"
 #include "vcl/AnalogMeter.h"

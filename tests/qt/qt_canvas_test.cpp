@@ -4,8 +4,8 @@
 #include <QPixmap>
 #include <functional>
 
-#include "os/qt/qt_canvas.h"
 #include "tests/qt/qt_test_support.h"
+#include "ui/qt/qt_canvas.h"
 #include "vcl/Graphics.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/qt/qt_widgetset.h"
+#include "ui/qt/qt_widgetset.h"
 
 namespace {
 

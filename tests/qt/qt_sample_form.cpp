@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/system_services.h"
 #include "formats/image_decode.h"
-#include "os/desktop.h"
 #include "os/resources.h"
-#include "os/system.h"
 #include "vcl/AnalogMeter.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/desktop.h"
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "os/desktop.h"
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "app/system_services.h"
+#include "ui/qt/qt_widgetset.h"
 #include "vcl/Forms.h"
+#include "vcl/desktop.h"
 
 namespace qt_test {
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "os/desktop.h"
-#include "os/qt/qt_widgetset.h"
-#include "os/qt/qt_x11.h"
-#include "os/system.h"
+#include "app/system_services.h"
+#include "ui/qt/qt_widgetset.h"
+#include "ui/qt/qt_x11.h"
 #include "vcl/Forms.h"
+#include "vcl/desktop.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "os/services.h"
 #include "tests/smart/smart_test_support.h"
+#include "vcl/services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scripted drive of the end-to-end build, read through the real reader.
 #include "os/process.h"
 #include "os/scripted/drive_io_scripted.h"
-#include "os/services.h"
+#include "vcl/services.h"
 
 #include <gtest/gtest.h>
 

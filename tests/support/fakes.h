@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "formats/image_decode.h"
-#include "os/desktop.h"
 #include "os/profile.h"
-#include "os/services.h"
 #include "os/shell_notify.h"
-#include "os/widgetset.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/desktop.h"
+#include "vcl/services.h"
+#include "vcl/widgetset.h"
 
 class TTimer;
 

@@ -2,7 +2,7 @@
 // and their state all the same): bookkeeping by (hWnd, uID), the tip from code page 932, mouse
 // actions turned into the callback message for the control the block names, and the menu
 // published to StatusNotifierItem hosts.
-#include "os/qt/shell_notify_qt.h"
+#include "ui/qt/shell_notify_qt.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "app/system_services.h"
 #include "tests/support/fakes.h"
 #include "tests/support/notify_blocks.h"
 #include "tray/TaskTrayMini.h"
+#include "ui/qt/qt_widgetset.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 

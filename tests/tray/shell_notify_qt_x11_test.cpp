@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "app/system_services.h"
 #include "tray/TaskTrayMini.h"
+#include "ui/qt/qt_widgetset.h"
 #include "vcl/Forms.h"
 
 namespace {

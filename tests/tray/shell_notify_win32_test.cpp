@@ -3,7 +3,7 @@
 // display for real windows (run under Xvfb); skips without one.
 // The component layer's headers come before windows.h, whose macros (DEFAULT_CHARSET, ...)
 // would otherwise clash with names declared there.
-#include "os/system.h"
+#include "app/system_services.h"
 
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -18,8 +18,8 @@
 
 #include "os/win32/notify_icon_win32.h"
 #include "os/win32/scoped_win32.h"
-#include "os/win32/ui_widgetset.h"
 #include "tests/tray/narrow_block_win32.h"
+#include "ui/win32/ui_widgetset.h"
 
 namespace {
 

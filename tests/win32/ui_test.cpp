@@ -1,6 +1,6 @@
 // The Win32 backend against the real window manager of the system (Wine under Xvfb here):
 // real windows, real messages, real GDI pixels.
-#include "os/win32/ui_internal.h"  // the layer's headers, then windows.h
+#include "ui/win32/ui_internal.h"  // the layer's headers, then windows.h
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "os/win32/ui_canvas.h"
-#include "os/win32/ui_text.h"
+#include "app/system_services.h"
+#include "ui/win32/ui_canvas.h"
+#include "ui/win32/ui_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_text.h"
 
 namespace {
 

@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  platform::ServicesScope services({.drive = &platform::SystemDriveIo()});
+  platform::OsServicesScope services({.drive = &platform::SystemDriveIo()});
   platform::IDriveIo& io = platform::DriveIo();
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     return List(io);

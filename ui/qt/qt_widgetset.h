@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formats/image_decode.h"
-#include "os/widgetset.h"
+#include "vcl/widgetset.h"
 
 class QApplication;
 class QEventLoop;

@@ -1,7 +1,7 @@
 // The desktop services on the real Win32 calls of the same names.
-#include "os/desktop.h"
-#include "os/system.h"
+#include "ui/system.h"
 #include "vcl/Graphics.h"  // before windows.h, whose macros would rewrite names in it
+#include "vcl/desktop.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "os/qt/qt_canvas.h"
+#include "ui/qt/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -7,8 +7,8 @@
 #include <QPolygon>
 #include <algorithm>
 
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "ui/qt/qt_widgetset.h"
+#include "ui/system.h"
 
 namespace platform::qt {
 namespace {

@@ -1,13 +1,13 @@
 // The Win32 widget set: window classes, the application window, the message loops, timers,
 // icons, error boxes and popup menus.
-#include "os/win32/ui_internal.h"
+#include "ui/win32/ui_internal.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_text.h"
 
 namespace platform::win32 {
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 
 // Before windows.h (included by the next two), whose macros clash with names declared here.
-#include "os/system.h"
+#include "ui/system.h"
 
 #include "os/win32/notify_icon_win32.h"
-#include "os/win32/ui_widgetset.h"
+#include "ui/win32/ui_widgetset.h"
 
 namespace platform {
 namespace {

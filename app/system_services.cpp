@@ -1,4 +1,4 @@
-#include "os/system.h"
+#include "app/system_services.h"
 
 namespace platform {
 

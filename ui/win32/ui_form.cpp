@@ -1,6 +1,6 @@
 // Forms: dialog-framed top-level windows owned by the application window; and the parts that
 // every peer shares (registration, the window procedure, the end of a window).
-#include "os/win32/ui_internal.h"
+#include "ui/win32/ui_internal.h"
 
 #include <commctrl.h>
 
@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_text.h"
 
 namespace platform::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "os/qt/qt_widgetset.h"
+#include "ui/qt/qt_widgetset.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,11 +18,11 @@
 #include <system_error>
 
 #include "formats/image_decode.h"
-#include "os/qt/qt_canvas.h"
-#include "os/qt/qt_peers.h"
-#include "os/qt/qt_session.h"
-#include "os/qt/qt_x11.h"
-#include "os/system.h"
+#include "ui/qt/qt_canvas.h"
+#include "ui/qt/qt_peers.h"
+#include "ui/qt/qt_session.h"
+#include "ui/qt/qt_x11.h"
+#include "ui/system.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"

@@ -1,4 +1,4 @@
-#include "os/qt/qt_x11.h"
+#include "ui/qt/qt_x11.h"
 
 #include <xcb/xcb.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "os/shell_notify.h"
-#include "os/widgetset.h"
+#include "vcl/widgetset.h"
 
 class TComponent;
 class TMenuItem;

@@ -6,11 +6,11 @@
 #include <map>
 #include <utility>
 
-#include "os/desktop.h"
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "ui/qt/qt_widgetset.h"
+#include "ui/system.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/desktop.h"
 
 namespace platform::qt {
 namespace {

@@ -28,7 +28,7 @@
 // A tray host that goes away and comes back needs nothing from us: Qt watches the host's
 // selection (XEmbed) or the watcher's name (D-Bus) and shows every visible icon again, and it
 // shows icons added before any host ran.
-#include "os/qt/shell_notify_qt.h"
+#include "ui/qt/shell_notify_qt.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "os/codepage.h"
-#include "os/qt/qt_widgetset.h"
-#include "os/system.h"
+#include "ui/qt/qt_widgetset.h"
+#include "ui/system.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 

@@ -11,8 +11,8 @@
 #include <climits>
 #include <functional>
 
-#include "os/qt/qt_peers.h"
-#include "os/qt/qt_x11.h"
+#include "ui/qt/qt_peers.h"
+#include "ui/qt/qt_x11.h"
 #include "vcl/Forms.h"
 
 namespace platform::qt {

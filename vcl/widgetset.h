@@ -116,7 +116,7 @@ class IWidgetSet {
   virtual TWinControl* FindControl(NativeHandle handle) = 0;
 };
 
-/// The process-wide backend (see os/services.h); installed before any window.
+/// The process-wide backend (see vcl/services.h); installed before any window.
 IWidgetSet& WidgetSet();
 
 }  // namespace platform

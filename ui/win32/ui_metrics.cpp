@@ -1,6 +1,6 @@
 // Screen resolution: per-window DPI where the system has it (Windows 10 1607 and later),
 // the screen's logical DPI elsewhere.
-#include "os/win32/ui_internal.h"
+#include "ui/win32/ui_internal.h"
 
 namespace platform::win32 {
 namespace {

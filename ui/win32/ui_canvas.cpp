@@ -1,10 +1,10 @@
-#include "os/win32/ui_internal.h"
+#include "ui/win32/ui_internal.h"
 
 #include <cstring>
 #include <limits>
 
-#include "os/win32/ui_canvas.h"
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_canvas.h"
+#include "ui/win32/ui_text.h"
 
 namespace platform::win32 {
 namespace {

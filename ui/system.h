@@ -1,15 +1,13 @@
-// The real services of this system, for the composition root (app/) and backend tests.
+// The entry points of this system's user-interface backend (ui/qt or ui/win32, chosen by CMake):
+// what the composition root and the backend tests build the real services from.
 #pragma once
 
 #include <memory>
 
 #include "formats/image_decode.h"
-#include "os/desktop.h"
-#include "os/drive_io.h"
-#include "os/profile.h"
-#include "os/services.h"
 #include "os/shell_notify.h"
-#include "os/widgetset.h"
+#include "vcl/desktop.h"
+#include "vcl/widgetset.h"
 
 class TCustomControl;
 
@@ -27,26 +25,5 @@ std::unique_ptr<IShellNotify> CreateSystemShellNotify(IWidgetSet& widget_set);
 /// Paints a self-drawing control into an off-screen picture of width × height pixels (96 dpi,
 /// unscaled), through the backend's real canvas; for tests of what the user sees.
 ArgbImage RenderToImage(TCustomControl& control, int width, int height);
-
-/// The system's user interface, desktop and notification area, built in the order they depend
-/// on each other, with this system's profile functions and the given drive (null: none); installed
-/// as the process-wide services for the object's lifetime.
-class SystemServices {
- public:
-  explicit SystemServices(IDriveIo* drive);
-  ~SystemServices();
-  SystemServices(const SystemServices&) = delete;
-  SystemServices& operator=(const SystemServices&) = delete;
-
-  IWidgetSet& widget_set() { return *widget_set_; }
-  IDesktop& desktop() { return *desktop_; }
-  IShellNotify& shell() { return *shell_; }
-
- private:
-  std::unique_ptr<IWidgetSet> widget_set_;
-  std::unique_ptr<IDesktop> desktop_;
-  std::unique_ptr<IShellNotify> shell_;
-  std::unique_ptr<ServicesScope> scope_;
-};
 
 }  // namespace platform

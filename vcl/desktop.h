@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "os/widgetset.h"
+#include "vcl/widgetset.h"
 
 struct TPoint;
 
@@ -26,7 +26,7 @@ class IDesktop {
   virtual std::int32_t SetWindowLongA(NativeHandle window, int index, std::int32_t value) = 0;
 };
 
-/// The process-wide desktop (see os/services.h).
+/// The process-wide desktop (see vcl/services.h).
 IDesktop& Desktop();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "os/qt/qt_peers.h"
+#include "ui/qt/qt_peers.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "os/qt/qt_canvas.h"
-#include "os/qt/qt_x11.h"
+#include "ui/qt/qt_canvas.h"
+#include "ui/qt/qt_x11.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 

@@ -1,4 +1,4 @@
-#include "os/qt/qt_session.h"
+#include "ui/qt/qt_session.h"
 
 #include <fcntl.h>
 #include <unistd.h>

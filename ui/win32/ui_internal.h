@@ -4,14 +4,14 @@
 // The layer's headers come before windows.h, whose macros (DEFAULT_CHARSET, ...) would
 // otherwise rewrite names inside them; every source of the backend includes this file first.
 #include "formats/image_decode.h"
-#include "os/desktop.h"
-#include "os/system.h"
-#include "os/widgetset.h"
+#include "ui/system.h"
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/desktop.h"
+#include "vcl/widgetset.h"
 
 #include <windows.h>
 
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "os/win32/scoped_win32.h"
-#include "os/win32/ui_widgetset.h"
+#include "ui/win32/ui_widgetset.h"
 
 class TTimer;
 

@@ -1,13 +1,13 @@
 // Child controls: push button, picture button, check box, multi-line edit, self-drawn control
 // and the invisible message window.
-#include "os/win32/ui_internal.h"
+#include "ui/win32/ui_internal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "os/win32/ui_canvas.h"
-#include "os/win32/ui_text.h"
+#include "ui/win32/ui_canvas.h"
+#include "ui/win32/ui_text.h"
 
 namespace platform::win32 {
 namespace {
