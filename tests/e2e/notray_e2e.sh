@@ -86,9 +86,10 @@ case $CASE in
       sni_host_start
       sni_host_ready || fail "the StatusNotifierItem host did not come up"
     fi
+    READY=$(date +%s.%N)
     eventually 5 tray_has $AQUA || fail "no icon within 5 s of the host"
-    TOOK=$(awk -v a="$STARTED" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b - a}')
-    note "icon shown ${TOOK} s after the host started"
+    since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b - a}'; }
+    note "icon shown $(since "$READY") s after the host was up ($(since "$STARTED") s after its start)"
     eventually 3 withdrawn "$W" || fail "the minimised window was not hidden once the host came"
     note "host up: window hidden, icon shown: $(e2e_shot host-up)"
     if [ "$CASE" = sni ]; then
