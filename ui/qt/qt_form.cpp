@@ -13,6 +13,7 @@
 
 #include "ui/qt/qt_peers.h"
 #include "ui/qt/qt_x11.h"
+#include "ui/qt/tray_host_watch.h"
 #include "vcl/Forms.h"
 
 namespace platform::qt {
@@ -57,6 +58,8 @@ class FormWidget final : public QWidget, public Linked {
   TForm* form() const { return dynamic_cast<TForm*>(linked); }
   /// Called whenever the window manager may have told the frame's size.
   std::function<void()> on_geometry;
+  /// Called when the window is minimised or restored.
+  std::function<void()> on_state;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -74,6 +77,11 @@ class FormWidget final : public QWidget, public Linked {
       on_geometry();
     if (PlacesKnown())
       Report();
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && on_state)
+      on_state();
   }
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
@@ -118,6 +126,8 @@ class FormPeer final : public QtPeer {
       case Prop::Visible:
         if (form_.Visible()) {
           Show();
+        } else if (HidingStrands(form_)) {
+          Minimise();
         } else {
           widget_->hide();
         }
@@ -147,6 +157,42 @@ class FormPeer final : public QtPeer {
       : QtPeer(registry, form, widget, true), form_(form), widget_(widget) {
     widget_->linked = &form;
     widget_->on_geometry = [this] { Framed(); };
+    widget_->on_state = [this] { StateChanged(); };
+    Track(QObject::connect(&TrayHostWatch::Get(), &TrayHostWatch::Changed, widget_,
+                           [this] { TrayHostsChanged(); }));
+  }
+
+  // Without a tray host a hidden main form could not be brought back: it is minimised
+  // instead, keeping its task-bar button, and counts as hidden.
+  void Minimise() {
+    PrepareTopLevel(*registry(), *widget_, Handle(),
+                    form_.BorderStyle() == bsSizeable ? FrameKind::Sizeable : FrameKind::Fixed);
+    widget_->showMinimized();
+  }
+
+  // Restored from the task bar while it counts as hidden: the form is shown again.
+  void StateChanged() {
+    if (!form_.Visible() && widget_->isVisible() && !widget_->isMinimized())
+      GuardEvent(&form_, [this] { form_.SetVisible(true); });
+  }
+
+  void TrayHostsChanged() {
+    const bool reachable = TrayHostWatch::Get().IconReachable();
+    if (reachable == tray_reachable_)
+      return;
+    tray_reachable_ = reachable;
+    if (form_.Visible()) {
+      if (widget_->isVisible())
+        x11::RequestSkipTaskbar(*widget_, SkipsTaskbarNow(*registry(), Handle()));
+      return;
+    }
+    if (reachable) {
+      // Minimised for want of a host: hidden now, as it would have been with one.
+      if (widget_->isVisible())
+        widget_->hide();
+    } else if (shown_once_ && !widget_->isVisible() && HidingStrands(form_)) {
+      Minimise();  // the host went while the form was hidden
+    }
   }
 
   // The first framing tells the frame's size: remember it for the forms shown later, and
@@ -205,6 +251,8 @@ class FormPeer final : public QtPeer {
     }
     PrepareTopLevel(*registry(), *widget_, Handle(),
                     form_.BorderStyle() == bsSizeable ? FrameKind::Sizeable : FrameKind::Fixed);
+    if (widget_->isMinimized())
+      widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     widget_->show();
     if (!shown_once_) {
       shown_once_ = true;
@@ -293,6 +341,7 @@ class FormPeer final : public QtPeer {
   FormWidget* widget_;
   bool shown_once_ = false;
   bool centred_blind_ = false;
+  bool tray_reachable_ = TrayHostWatch::Get().IconReachable();
   QPointer<QScreen> centre_screen_;
 };
 

@@ -18,6 +18,7 @@
 
 #include "ui/qt/qt_canvas.h"
 #include "ui/qt/qt_x11.h"
+#include "ui/qt/tray_host_watch.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -517,8 +518,7 @@ void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle han
                      FrameKind frame) {
   if (window.isVisible() || !x11::Available())
     return;
-  const bool skip =
-      handle != 0 ? registry.SkipsTaskbar(handle) : registry.ApplicationIsToolWindow();
+  const bool skip = SkipsTaskbarNow(registry, handle);
   x11::PrepareUnmapped(window, skip, window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   if (frame == FrameKind::Fixed)
     x11::DropResizeFunction(window);

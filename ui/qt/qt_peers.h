@@ -62,7 +62,8 @@ std::unique_ptr<QtPeer> CreateFormPeer(const std::shared_ptr<Registry>& registry
 enum class FrameKind { Fixed, Sizeable };
 
 /// Gives a top-level window of the program the window-manager state it must have before it
-/// is mapped: off the task bar and pager while the tool-window style asks so, and for a fixed
+/// is mapped: off the task bar and pager while the tool-window style asks so and a tray host
+/// shows the program's icon (SkipsTaskbarNow), and for a fixed
 /// frame no resize or maximise function.
 void PrepareTopLevel(const Registry& registry, QWidget& window, NativeHandle handle,
                      FrameKind frame);

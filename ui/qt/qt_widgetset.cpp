@@ -22,6 +22,7 @@
 #include "ui/qt/qt_peers.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_x11.h"
+#include "ui/qt/tray_host_watch.h"
 #include "ui/system.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -535,7 +536,7 @@ void QtWidgetSet::SetToolWindow(NativeHandle handle, bool on) {
   // Forms not on screen get the state when they are next shown; shown ones are asked now.
   for (const auto& [h, w] : registry_->Forms()) {
     if (w->isVisible())
-      x11::RequestSkipTaskbar(*w, registry_->SkipsTaskbar(h));
+      x11::RequestSkipTaskbar(*w, SkipsTaskbarNow(*registry_, h));
   }
 }
 

@@ -26,8 +26,9 @@
 // (menus, nested loops, deleting the icon) never run inside Qt's own handling of the click.
 //
 // A tray host that goes away and comes back needs nothing from us: Qt watches the host's
-// selection (XEmbed) or the watcher's name (D-Bus) and shows every visible icon again, and it
-// shows icons added before any host ran.
+// selection (XEmbed) or the watcher's name (D-Bus) and shows every visible icon again. But Qt
+// chooses the kind of host once, at its first icon, so icons added before any host ran are
+// made only when one comes (TrayHostWatch).
 #include "ui/qt/shell_notify_qt.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 
 #include "os/codepage.h"
 #include "ui/qt/qt_widgetset.h"
+#include "ui/qt/tray_host_watch.h"
 #include "ui/system.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -141,6 +143,8 @@ QtShellNotify::QtShellNotify(IWidgetSet& windows, IconLookup icons, HostQuery db
       watch_(std::make_unique<Watch>(*this)) {
   if (QCoreApplication* app = QCoreApplication::instance())
     app->installEventFilter(this);
+  QObject::connect(&TrayHostWatch::Get(), &TrayHostWatch::Changed, this,
+                   &QtShellNotify::MakeWaitingIcons);
 }
 
 QtShellNotify::~QtShellNotify() {
@@ -161,24 +165,9 @@ bool QtShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlo
       if (it != shown_.end())
         return false;
       Shown& shown = shown_[key];
-      shown.icon = std::make_unique<QSystemTrayIcon>();
-      QObject::connect(
-          shown.icon.get(), &QSystemTrayIcon::activated, this,
-          [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
       Apply(shown, block);
-      // Asked now, just after Qt chose the icon's kind of host. An XEmbed icon gets no menu:
-      // Qt would pop it up by itself on a right press, beside the program's own.
-      if (dbus_host_ && dbus_host_()) {
-        shown.menu = std::make_unique<QMenu>();
-        QObject::connect(shown.menu.get(), &QMenu::aboutToShow, this,
-                         [this, key] { MenuAboutToShow(key); });
-        // Set before the icon is shown: hosts read where the menu is once, when it registers.
-        shown.icon->setContextMenu(shown.menu.get());
-        QMetaObject::invokeMethod(
-            this, [this, key] { LearnMenu(key); }, Qt::QueuedConnection);
-      }
-      // Shown also when no tray host runs yet: Qt docks it as soon as one appears.
-      shown.icon->show();
+      if (TrayHostWatch::Get().ReadyForFirstIcon())
+        MakeIcon(key, shown);
       return true;
     }
     case kNimModify:
@@ -212,13 +201,51 @@ void QtShellNotify::Apply(Shown& shown, const NotifyIconBlock& block) {
     shown.callback_message = GetNotifyField(block, NotifyField::kUCallbackMessage);
   // The widget set's icon is copied now; the caller may free its icon right after the call.
   if (flags & kNifIcon) {
+    shown.picture = icons_(GetNotifyField(block, NotifyField::kHIcon));
     // The same picture again (most refreshes): setting it would only make the host redraw.
-    const QIcon icon = icons_(GetNotifyField(block, NotifyField::kHIcon));
-    if (icon.isNull() || icon.cacheKey() != shown.icon->icon().cacheKey())
-      shown.icon->setIcon(icon);
+    if (shown.icon != nullptr &&
+        (shown.picture.isNull() || shown.picture.cacheKey() != shown.icon->icon().cacheKey()))
+      shown.icon->setIcon(shown.picture);
   }
-  if (flags & kNifTip)
-    shown.icon->setToolTip(TipOf(block));
+  if (flags & kNifTip) {
+    shown.tip = TipOf(block);
+    if (shown.icon != nullptr)
+      shown.icon->setToolTip(shown.tip);
+  }
+}
+
+void QtShellNotify::MakeIcon(Key key, Shown& shown) {
+  shown.icon = std::make_unique<QSystemTrayIcon>();
+  QObject::connect(
+      shown.icon.get(), &QSystemTrayIcon::activated, this,
+      [this, key](QSystemTrayIcon::ActivationReason reason) { Activated(key, reason); });
+  if (!shown.picture.isNull())
+    shown.icon->setIcon(shown.picture);
+  shown.icon->setToolTip(shown.tip);
+  // Asked now, just after Qt chose the icon's kind of host. An XEmbed icon gets no menu:
+  // Qt would pop it up by itself on a right press, beside the program's own.
+  const bool dbus = dbus_host_ && dbus_host_();
+  TrayHostWatch::Get().Choose(dbus ? TrayKind::kStatusNotifier : TrayKind::kXEmbed);
+  if (dbus) {
+    shown.menu = std::make_unique<QMenu>();
+    QObject::connect(shown.menu.get(), &QMenu::aboutToShow, this,
+                     [this, key] { MenuAboutToShow(key); });
+    // Set before the icon is shown: hosts read where the menu is once, when it registers.
+    shown.icon->setContextMenu(shown.menu.get());
+    QMetaObject::invokeMethod(
+        this, [this, key] { LearnMenu(key); }, Qt::QueuedConnection);
+  }
+  // Shown also when its host has gone meanwhile: Qt shows it again when one comes back.
+  shown.icon->show();
+}
+
+void QtShellNotify::MakeWaitingIcons() {
+  if (!TrayHostWatch::Get().ReadyForFirstIcon())
+    return;
+  for (auto& [key, shown] : shown_) {
+    if (shown.icon == nullptr)
+      MakeIcon(key, shown);
+  }
 }
 
 bool QtShellNotify::eventFilter(QObject* watched, QEvent* event) {

@@ -58,8 +58,10 @@ class QtShellNotify final : public QObject, public IShellNotify {
   class Watch;
   struct Shown {
     // The menu before the icon, so that the icon, which refers to it, goes first.
-    std::unique_ptr<QMenu> menu;  // published to a D-Bus host; null for XEmbed
-    std::unique_ptr<QSystemTrayIcon> icon;
+    std::unique_ptr<QMenu> menu;            // published to a D-Bus host; null for XEmbed
+    std::unique_ptr<QSystemTrayIcon> icon;  // null until a tray host is there
+    QIcon picture;                          // what the icon shows, kept for a late icon
+    QString tip;
     std::uint32_t callback_message = 0;                  // 0: the block asked for no notifications
     TPopupMenu* source = nullptr;                        // the program's menu that `menu` shows
     std::vector<std::pair<QAction*, TMenuItem*>> items;  // a freed item's entry is gone
@@ -70,6 +72,9 @@ class QtShellNotify final : public QObject, public IShellNotify {
   };
 
   void Apply(Shown& shown, const NotifyIconBlock& block);
+  // Icons are made once a tray host is there, so that Qt chooses the host's kind.
+  void MakeIcon(Key key, Shown& shown);
+  void MakeWaitingIcons();
   void Activated(Key key, QSystemTrayIcon::ActivationReason reason);
   void Deliver(Key key, std::uint32_t mouse_message);
   // The published menu: learnt from the program, kept in step with the menu's items, and
