@@ -175,7 +175,8 @@ TEST(Alerts, TheTextsSayWhatHappened) {
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_EQ(platform::Cp932ToUtf8(raised[0].Title), "ディスクの不良セクタが増えています");
   EXPECT_EQ(platform::Cp932ToUtf8(raised[0].Text),
-            "代替処理済みセクタが 4 から 9 に増えました。早めにバックアップしてください。");
+            "代替処理済みセクタが 4 から 9 に増えました。"
+            "代替待ちセクタが 0 から 2 に増えました。早めにバックアップしてください。");
 }
 
 TEST(Alerts, EachReasonReadsInJapanese) {
