@@ -16,11 +16,11 @@ enum class THealthVerdict { Good, Failing };
 /// One sign of failure.
 struct THealthReason {
   enum class Kind {
-    DriveVerdict,     // the drive (or the system on its behalf) says it is failing
-    PreFailure,       // a pre-failure attribute at or below its threshold: `id`, `value`, `limit`
-    NvmeWarning,      // critical-warning bits set: `value` holds them
-    NvmeSpare,        // available spare `value` below its threshold `limit` (percent)
-    NvmeWornOut,      // percentage used `value` at 100 or more
+    DriveVerdict,  // the drive (or the system on its behalf) says it is failing
+    PreFailure,    // a pre-failure attribute at or below its threshold: `id`, `value`, `limit`
+    NvmeWarning,   // critical-warning bits set: `value` holds them
+    NvmeSpare,     // available spare `value` below its threshold `limit` (percent)
+    NvmeWornOut,   // percentage used `value` at 100 or more
   };
   Kind kind = Kind::DriveVerdict;
   std::uint8_t id = 0;
@@ -50,7 +50,8 @@ inline constexpr std::uint16_t kPreFailureFlag = 0x0001;
 /// Judges the drive. `list` is the reader's list, `log` the NVMe health log when the drive
 /// answered with one, `drive_failing` the drive's own verdict when known. A threshold of 0
 /// means the attribute has no limit and never fails.
-THealth EvaluateHealth(const TZibSmartArray& list, const std::optional<platform::nvme::HealthLog>& log,
+THealth EvaluateHealth(const TZibSmartArray& list,
+                       const std::optional<platform::nvme::HealthLog>& log,
                        std::optional<bool> drive_failing);
 
 enum class THealthCounter { Reallocated, Pending, Uncorrectable, MediaErrors };

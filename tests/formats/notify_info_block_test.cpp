@@ -28,8 +28,8 @@ NotifyInfoBlock Golden() {
   };
   std::copy(std::begin(head), std::end(head), golden.begin());
   const std::uint8_t text[] = {'7', '2', 0x81, 0x8E};
-  std::copy(std::begin(text), std::end(text), golden.begin() + 160);   // szInfo
-  golden[416] = 0x10;                                                  // uTimeout 10000
+  std::copy(std::begin(text), std::end(text), golden.begin() + 160);  // szInfo
+  golden[416] = 0x10;                                                 // uTimeout 10000
   golden[417] = 0x27;
   const std::uint8_t title[] = {0x8D, 0x82, 0x89, 0xB7};
   std::copy(std::begin(title), std::end(title), golden.begin() + 420);  // szInfoTitle

@@ -67,7 +67,9 @@ TEST(Alerts, HotTable) {
   };
   const Case cases[] = {
       {"hot at start", Temperatures({75, 75, 75}), {"H", "", ""}},
-      {"hovering at the bound nags once", Temperatures({70, 69, 70, 69, 70}), {"H", "", "", "", ""}},
+      {"hovering at the bound nags once",
+       Temperatures({70, 69, 70, 69, 70}),
+       {"H", "", "", "", ""}},
       {"65 does not re-arm", Temperatures({70, 65, 70}), {"H", "", ""}},
       {"64 re-arms", Temperatures({70, 64, 70}), {"H", "", "H"}},
       {"100 (a limited 255) is hot", Temperatures({100}), {"H"}},
@@ -134,8 +136,10 @@ TEST(Alerts, HealthTable) {
 
 TEST(Alerts, SwitchesTable) {
   const THealthReason verdict{Kind::DriveVerdict};
-  const std::vector<Step> steps = {
-      {72, Good({1, 0, 0, {}})}, {72, Failing({verdict}, {2, 0, 0, {}})}, {60, Good()}, {72, Good()}};
+  const std::vector<Step> steps = {{72, Good({1, 0, 0, {}})},
+                                   {72, Failing({verdict}, {2, 0, 0, {}})},
+                                   {60, Good()},
+                                   {72, Good()}};
   EXPECT_EQ(Script(steps, {true, true}), (Raised{"H", "FW", "", "H"}));
   EXPECT_EQ(Script(steps, {false, true}), (Raised{"", "FW", "", ""}));
   EXPECT_EQ(Script(steps, {true, false}), (Raised{"H", "", "", "H"}));
