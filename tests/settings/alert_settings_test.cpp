@@ -11,8 +11,8 @@
 
 #include "monitor/Unit1.h"
 #include "monitor/window_settings.h"
-#include "tests/monitor/scripted_drive.h"
 #include "settings/inifile_.h"
+#include "tests/monitor/scripted_drive.h"
 #include "tests/settings/recording_profile.h"
 #include "tests/support/fakes.h"
 #include "tray/TaskTrayMini.h"
