@@ -83,4 +83,78 @@ std::string_view GetNotifyTip(const NotifyIconBlock& block);
 /// whatever tips it held before.
 void SetNotifyTip(NotifyIconBlock& block, std::string_view tip);
 
+// ---- The larger block, for balloon notifications ----
+//
+// One call needs more than the first version holds: a balloon (NIF_INFO) with its title, its
+// text and a warning icon. That call uses the shell's second version of the narrow block
+// (NOTIFYICONDATAA up to dwInfoFlags: 488 bytes on 32-bit Windows); every other call keeps the
+// 88-byte block above.
+
+inline constexpr std::size_t kNotifyInfoBlockSize = 488;
+
+/// The larger block as raw little-endian bytes.
+using NotifyInfoBlock = std::array<std::uint8_t, kNotifyInfoBlockSize>;
+
+/// The larger block's 32-bit fields, each named by its byte offset. The first six sit where
+/// they sit in the 88-byte block.
+enum class NotifyInfoField : std::size_t {
+  kCbSize = 0,  // 488
+  kHWnd = 4,
+  kUId = 8,
+  kUFlags = 12,
+  kUCallbackMessage = 16,
+  kHIcon = 20,
+  kDwState = 152,
+  kDwStateMask = 156,
+  kUTimeout = 416,  // milliseconds the balloon stays (a union with uVersion)
+  kDwInfoFlags = 484,
+};
+
+// The narrow text fields: each a zero-terminated code page 932 text, then zeros.
+inline constexpr std::size_t kNotifyInfoTipOffset = 24;  // szTip, 128 bytes in this version
+inline constexpr std::size_t kNotifyInfoTipField = 128;
+inline constexpr std::size_t kNotifyInfoTextOffset = 160;  // szInfo: the balloon's text
+inline constexpr std::size_t kNotifyInfoTextField = 256;
+inline constexpr std::size_t kNotifyInfoTitleOffset = 420;  // szInfoTitle: its title
+inline constexpr std::size_t kNotifyInfoTitleField = 64;
+static_assert(kNotifyInfoTipOffset + kNotifyInfoTipField + 8 == kNotifyInfoTextOffset);
+static_assert(kNotifyInfoTextOffset + kNotifyInfoTextField + 4 == kNotifyInfoTitleOffset);
+static_assert(kNotifyInfoTitleOffset + kNotifyInfoTitleField + 4 == kNotifyInfoBlockSize);
+
+/// uFlags: szInfo, szInfoTitle, uTimeout and dwInfoFlags count.
+inline constexpr std::uint32_t kNifInfo = 0x10;
+/// dwInfoFlags: the balloon's warning icon.
+inline constexpr std::uint32_t kNiifWarning = 0x2;
+
+/// What the shell sends in lParam of the icon's callback message when the user clicks the
+/// balloon (NIN_BALLOONUSERCLICK, WM_USER + 5). The Linux backend sends the same for a click
+/// on its notification, so the tray component handles both alike.
+inline constexpr std::uint32_t kNinBalloonUserClick = 0x0400 + 5;
+
+/// One of the larger block's 32-bit fields.
+constexpr std::uint32_t GetNotifyInfoField(const NotifyInfoBlock& block, NotifyInfoField field) {
+  return LoadLe32(block, static_cast<std::size_t>(field));
+}
+
+/// Sets one of the larger block's 32-bit fields.
+constexpr void SetNotifyInfoField(NotifyInfoBlock& block, NotifyInfoField field,
+                                  std::uint32_t value) {
+  StoreLe32(block, static_cast<std::size_t>(field), value);
+}
+
+/// The balloon's text and title: their bytes up to the first zero, never past the field's
+/// last byte but one.
+std::string_view GetNotifyInfoText(const NotifyInfoBlock& block);
+std::string_view GetNotifyInfoTitle(const NotifyInfoBlock& block);
+
+/// Write `text` up to its first zero byte and clear the rest of the field. Too long a text is
+/// cut before the first code page 932 character that does not fit whole with its zero byte,
+/// so a balloon never ends in half a character.
+void SetNotifyInfoText(NotifyInfoBlock& block, std::string_view text);
+void SetNotifyInfoTitle(NotifyInfoBlock& block, std::string_view title);
+
+/// How many leading bytes of `text` (no zero byte in it) fit into `limit` bytes without
+/// splitting a code page 932 double-byte character.
+std::size_t Cp932Fit(std::string_view text, std::size_t limit);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "about/Vajon_.h"
@@ -132,6 +133,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   TaskTrayMini1->SetEnableMouseDown(true);
   TaskTrayMini1->SetEnableMMouseUp(true);
   TaskTrayMini1->SetEnableMMouseDown(true);
+  // A click on a warning shows the window with the reading it is about.
+  TaskTrayMini1->OnBalloonClick = [this](TObject*) { SetVisible(true); };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnCloseQuery = [this](TObject* s, bool& can_close) { FormCloseQuery(s, can_close); };
@@ -142,6 +145,7 @@ void TForm1::FormCreate(TObject*) {
   SetClientWidth(100);
   SetClientHeight(65);
   LoadSettings();
+  Alerts1.SetSwitches(ReadAlertSettings());
   AnalogMeter1->SetShowTicksScale(true);
   AnalogMeter1->SetCaption("");
   TaskTrayMini1->SetIcon(0, Application->Icon(), "Varnok");
@@ -151,6 +155,8 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::ondokenti(TObject*) {
   TZibSmartArray list;  // this run's own list, released on every path
   ReadSmartAttributes(0, list);
+  Alerts1.Judge(RefreshHealth(list, platform::DriveIo().LastAnswer()));
+  std::optional<float> shown;
   // Many SATA SSDs give their temperature only as attribute 190 (airflow temperature), with
   // the same first raw byte as 194's; a drive that has 194 is read from 194 alone.
   const bool has_194 =
@@ -164,8 +170,11 @@ void TForm1::ondokenti(TObject*) {
     auto icon = std::make_unique<TIcon>();
     const float t = AnalogMeter1->Value();
     ImageList1->GetIcon(TrayImageIndex(ClassifyTemperature(t)), icon.get());
-    TaskTrayMini1->SetIcon(1, icon.get(), TemperatureTip(t));
+    TaskTrayMini1->SetIcon(1, icon.get(), TemperatureTip(t) + Alerts1.TipNote());
+    shown = t;
   }
+  for (const TAlert& alert : Alerts1.Take(shown))
+    TaskTrayMini1->ShowBalloon(alert.Title, alert.Text);
 }
 
 void TForm1::Timer1Timer(TObject*) {

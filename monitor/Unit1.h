@@ -2,6 +2,7 @@
 // the popup menu, the tray images and the tray icon.
 #pragma once
 
+#include "monitor/alerts.h"
 #include "tray/TaskTrayMini.h"
 #include "vcl/AnalogMeter.h"
 #include "vcl/ExtCtrls.h"
@@ -25,6 +26,8 @@ class TForm1 : public TForm {
   TMenuItem* popSyuryo;
   TImageList* ImageList1;
   TTaskTrayMini* TaskTrayMini1;
+  /// The hot and failing warnings, fed by every refresh.
+  TAlerts Alerts1;
 
   void FormCreate(TObject* Sender);
   void Timer1Timer(TObject* Sender);

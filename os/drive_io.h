@@ -43,6 +43,9 @@ struct AnswerReport {
   bool standby = false;                   // kNone because the drive sleeps: nothing was sent
   std::string sensor;                     // kSensor: the sensor, as the system names it
   std::optional<nvme::HealthLog> health;  // kNvmeLog: the whole log, decoded
+  // The drive's own verdict where the system gives one (SMART RETURN STATUS, the predict-failure
+  // flag, UDisks2's SmartFailing): true when the drive says it is failing; nullopt when unknown.
+  std::optional<bool> failing;
 };
 
 /// What a drive is, for people, as the system describes it without sending the drive anything.

@@ -30,3 +30,11 @@ void WriteWindowSettings(const TWindowSettings& settings) {
   ini.WriteInteger("mainform", "left", settings.Left);
   ini.WriteBool("formmein", "stay", settings.Stay);
 }
+
+TAlertSettings ReadAlertSettings() {
+  TIniFile ini(SettingsFileName());
+  TAlertSettings alerts;
+  alerts.Hot = ini.ReadBool("alerts", "hot", true);
+  alerts.Health = ini.ReadBool("alerts", "health", true);
+  return alerts;
+}

@@ -25,3 +25,14 @@ TWindowSettings ReadWindowSettings();
 /// where the system keeps settings per user; raises
 /// Exception("<path> に書き込めません") when a write fails, leaving the later keys unwritten.
 void WriteWindowSettings(const TWindowSettings& settings);
+
+/// Which warnings the user wants: section "alerts", keys "hot" and "health"; each is on unless
+/// the file sets it to 0. The program only reads these keys and never writes them.
+struct TAlertSettings {
+  bool Hot = true;
+  bool Health = true;
+  friend bool operator==(const TAlertSettings&, const TAlertSettings&) = default;
+};
+
+/// The stored warning switches; a missing or unreadable key leaves its warning on.
+TAlertSettings ReadAlertSettings();

@@ -145,6 +145,13 @@ void TMyCallback::WMTrayNotify(TMessage& Message) {
       if (tray->OnMMouseUp && tray->EnableMMouseUp())
         raise(tray->OnMMouseUp, mbMiddle, ssMiddle);
       break;
+    case platform::kNinBalloonUserClick:
+      if (tray->OnBalloonClick) {
+        foreground();
+        tray->OnBalloonClick(tray);
+        Pump();
+      }
+      break;
     default:
       break;
   }
@@ -245,4 +252,29 @@ void TTaskTrayMini::SetIcon(std::uint8_t Mode, TIcon* Icon, const std::string& T
   if (CallbackWindow == nullptr && message != platform::kNimDelete)
     return;
   platform::ShellNotify().Shell_NotifyIconA(message, icon_data_);
+}
+
+bool TTaskTrayMini::ShowBalloon(const std::string& Title, const std::string& Text) {
+  // Balloons belong to an icon the shell knows: without the callback window there is none.
+  if (CallbackWindow == nullptr)
+    return false;
+  // Timeout for the systems that still honour it; later ones follow the user's own setting.
+  constexpr std::uint32_t kBalloonMilliseconds = 10000;
+  platform::NotifyInfoBlock block{};
+  using platform::NotifyInfoField;
+  using platform::SetNotifyInfoField;
+  SetNotifyInfoField(block, NotifyInfoField::kCbSize,
+                     static_cast<std::uint32_t>(platform::kNotifyInfoBlockSize));
+  SetNotifyInfoField(block, NotifyInfoField::kHWnd,
+                     static_cast<std::uint32_t>(CallbackWindow->Handle()));
+  SetNotifyInfoField(block, NotifyInfoField::kUId, static_cast<std::uint32_t>(icon_id_));
+  SetNotifyInfoField(block, NotifyInfoField::kUFlags, platform::kNifInfo);
+  // Not a field the shell reads with kNifInfo alone; it tells a backend that delivers the
+  // click itself which message to send.
+  SetNotifyInfoField(block, NotifyInfoField::kUCallbackMessage, TrayCallbackMessage);
+  SetNotifyInfoField(block, NotifyInfoField::kUTimeout, kBalloonMilliseconds);
+  SetNotifyInfoField(block, NotifyInfoField::kDwInfoFlags, platform::kNiifWarning);
+  platform::SetNotifyInfoText(block, Text);
+  platform::SetNotifyInfoTitle(block, Title);
+  return platform::ShellNotify().Shell_NotifyInfoA(platform::kNimModify, block);
 }

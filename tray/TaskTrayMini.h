@@ -41,6 +41,8 @@ class TTaskTrayMini : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMMouseUp;
   TMouseEvent OnMMouseDown;
+  /// A click on a balloon shown by ShowBalloon.
+  TNotifyEvent OnBalloonClick;
 
   int IconID() const { return icon_id_; }
   TPopupMenu* PopupMenuR() const { return popup_menu_r_; }
@@ -58,6 +60,11 @@ class TTaskTrayMini : public TComponent {
   /// Tip is narrow text in code page 932 (its bytes are what the block carries).
   void SetIcon(std::uint8_t Mode, TIcon* Icon, const std::string& Tip);
   const platform::NotifyIconBlock& IconData() const { return icon_data_; }
+
+  /// Shows a balloon notification with a warning icon for the icon added by SetIcon; Title and
+  /// Text are code page 932 (cut to 63 and 255 bytes, between characters). The one call made
+  /// with the larger block; true when the system took it.
+  bool ShowBalloon(const std::string& Title, const std::string& Text);
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -36,6 +36,33 @@ static_assert(offsetof(NOTIFYICONDATAA, cbSize) == At(NotifyField::kCbSize) &&
 // The first version ends after 64 bytes of szTip (later ones made the field longer).
 static_assert(NOTIFYICONDATAA_V1_SIZE == kNotifyTipOffset + kNotifyTipField);
 
+// The larger block is the shell's second version of the narrow structure.
+constexpr std::size_t At(NotifyInfoField field) {
+  return static_cast<std::size_t>(field);
+}
+static_assert(NOTIFYICONDATAA_V2_SIZE == kNotifyInfoBlockSize);
+static_assert(offsetof(NOTIFYICONDATAA, szTip) == kNotifyInfoTipOffset &&
+              sizeof(NOTIFYICONDATAA::szTip) == kNotifyInfoTipField &&
+              offsetof(NOTIFYICONDATAA, dwState) == At(NotifyInfoField::kDwState) &&
+              offsetof(NOTIFYICONDATAA, dwStateMask) == At(NotifyInfoField::kDwStateMask) &&
+              offsetof(NOTIFYICONDATAA, szInfo) == kNotifyInfoTextOffset &&
+              sizeof(NOTIFYICONDATAA::szInfo) == kNotifyInfoTextField &&
+              offsetof(NOTIFYICONDATAA, uTimeout) == At(NotifyInfoField::kUTimeout) &&
+              offsetof(NOTIFYICONDATAA, szInfoTitle) == kNotifyInfoTitleOffset &&
+              sizeof(NOTIFYICONDATAA::szInfoTitle) == kNotifyInfoTitleField &&
+              offsetof(NOTIFYICONDATAA, dwInfoFlags) == At(NotifyInfoField::kDwInfoFlags));
+static_assert(NIF_INFO == kNifInfo && NIIF_WARNING == kNiifWarning &&
+              NIN_BALLOONUSERCLICK == kNinBalloonUserClick);
+
+// Converts narrow code page 932 text into a wide field, cut to leave room for its zero.
+template <std::size_t N>
+void WideField(std::string_view narrow, WCHAR (&field)[N]) {
+  const std::u16string wide = Cp932ToUtf16(narrow);
+  const std::size_t units = std::min(wide.size(), N - 1);
+  std::copy_n(wide.begin(), units, field);
+  field[units] = L'\0';
+}
+
 // The first version's tip field holds 64 wide characters; 63 bytes never convert to more.
 constexpr std::size_t kWideTipUnits = 64;
 
@@ -84,6 +111,21 @@ NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block) {
   return data;
 }
 
+NOTIFYICONDATAW WideInfoBlock(const NotifyInfoBlock& block) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  data.hWnd = reinterpret_cast<HWND>(
+      static_cast<std::uintptr_t>(GetNotifyInfoField(block, NotifyInfoField::kHWnd)));
+  data.uID = GetNotifyInfoField(block, NotifyInfoField::kUId);
+  // Only the balloon: the icon, tip and message of this block are not the icon's own.
+  data.uFlags = GetNotifyInfoField(block, NotifyInfoField::kUFlags) & NIF_INFO;
+  data.uTimeout = GetNotifyInfoField(block, NotifyInfoField::kUTimeout);
+  data.dwInfoFlags = GetNotifyInfoField(block, NotifyInfoField::kDwInfoFlags);
+  WideField(GetNotifyInfoText(block), data.szInfo);
+  WideField(GetNotifyInfoTitle(block), data.szInfoTitle);
+  return data;
+}
+
 Win32ShellNotify::Win32ShellNotify(ShellNotifyIconWFunction shell) : shell_(shell) {}
 
 UINT Win32ShellNotify::TaskbarCreatedMessage() {
@@ -96,6 +138,11 @@ bool Win32ShellNotify::Shell_NotifyIconA(std::uint32_t message, const NotifyIcon
   // Remembered whatever the shell answers: an add that fails because the taskbar is not
   // there yet (a program started at logon) is done when the taskbar announces itself.
   Remember(message, data);
+  return shell_(message, &data) != FALSE;
+}
+
+bool Win32ShellNotify::Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) {
+  NOTIFYICONDATAW data = WideInfoBlock(block);
   return shell_(message, &data) != FALSE;
 }
 

@@ -27,11 +27,17 @@ BOOL WINAPI SystemShellNotifyIconW(DWORD message, PNOTIFYICONDATAW data);
 /// converted from code page 932 (its bytes up to the first zero, at most 63).
 NOTIFYICONDATAW WideBlock(const NotifyIconBlock& block);
 
+/// The wide block for the larger narrow one (a balloon): the same fields, and the title and
+/// text converted from code page 932; the wide block's second version, as the narrow one is.
+NOTIFYICONDATAW WideInfoBlock(const NotifyInfoBlock& block);
+
 class Win32ShellNotify final : public IShellNotify {
  public:
   explicit Win32ShellNotify(ShellNotifyIconWFunction shell = &SystemShellNotifyIconW);
 
   bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) override;
+  /// A balloon is a passing thing: it is sent and not remembered for a new taskbar.
+  bool Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) override;
 
   /// The shell's taskbar was created again (Explorer restarted, or started after us): adds
   /// every icon that was added and not deleted since, with its last image and tip.

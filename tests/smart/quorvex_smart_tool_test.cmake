@@ -28,7 +28,7 @@ file(WRITE ${drive_file} "38\n")
 run_tool(0 "^${ata}${header}" "^$")
 run_tool(0 "\n   3 194 0x0022 100   100   0 26 00 00 00 00 00\n" "^$")
 run_tool(0 "\n   0   1 0x000F 100   100   6 00 00 00 00 00 00\n" "^$" 0)
-run_tool(0 "\n   5 199 [^\n]*\ntemperature: 38 C [(]ATA attribute 194[)]\n$" "^$" 0)
+run_tool(0 "\n   5 199 [^\n]*\ntemperature: 38 C [(]ATA attribute 194[)]\nhealth: good\n$" "^$" 0)
 run_tool(3 "PhysicalDrive1\ntemperature: none [(]cannot open the drive: no such drive[)]\n$"
          "no such drive" 1)
 run_tool(1 "^$" "not a drive number: x" x)
@@ -39,13 +39,13 @@ run_tool(0 "^usage: quorvex-smart [[]N [|] --list[]]\n" "^$" --help)
 # 190 stands in for 194 where 194 is missing; a raw byte above 100 is reported as it is.
 file(WRITE ${drive_file} "airflow 41\n")
 run_tool(0 "\n   3 190 0x0022 100   100   0 29 00 00 00 00 00\n" "^$")
-run_tool(0 "\ntemperature: 41 C [(]ATA attribute 190[)]\n$" "^$")
+run_tool(0 "\ntemperature: 41 C [(]ATA attribute 190[)]\nhealth: good\n$" "^$")
 file(WRITE ${drive_file} "airflow 255\n")
-run_tool(0 "\ntemperature: 255 C [(]ATA attribute 190[)]\n$" "^$")
+run_tool(0 "\ntemperature: 255 C [(]ATA attribute 190[)]\nhealth: good\n$" "^$")
 
 file(WRITE ${drive_file} "notemp\n")
 run_tool(0 "^${ata}${header}.*\n   4 199 [^\n]*\n" "^$")
-run_tool(0 "\ntemperature: none [(]the drive lists neither attribute 194 nor 190[)]\n$" "^$")
+run_tool(0 "\ntemperature: none [(]the drive lists neither attribute 194 nor 190[)]\nhealth: good\n$" "^$")
 
 # An NVMe disk: the health log's fields by name, no attribute table.
 file(WRITE ${drive_file} "nvme 50\n")
@@ -62,12 +62,13 @@ string(CONCAT nvme_report
   "  media errors: 0\n"
   "  data units read: 123456\n"
   "  data units written: 654321\n"
-  "temperature: 50 C [(]NVMe health log[)]\n$")
+  "temperature: 50 C [(]NVMe health log[)]\n"
+  "health: good\n$")
 run_tool(0 "${nvme_report}" "^$")
 
 # Denied, but the disk's sensor answers: a reading, and the refusal said.
 file(WRITE ${drive_file} "sensor 36\n")
-run_tool(0 "^${ata}access: the drive itself needs administrator rights / root or CAP_SYS_RAWIO; its temperature sensor is read instead\ntemperature: 36 C [(]hwmon [^\n]*[.]drive[)]\n$"
+run_tool(0 "^${ata}access: the drive itself needs administrator rights / root or CAP_SYS_RAWIO; its temperature sensor is read instead\ntemperature: 36 C [(]hwmon [^\n]*[.]drive[)]\nhealth: unknown [(]a temperature sensor tells nothing else[)]\n$"
          "^$")
 
 file(WRITE ${drive_file} "standby\n")

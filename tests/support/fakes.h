@@ -141,6 +141,16 @@ class FakeShell : public platform::IShellNotify {
   std::vector<Call> calls;
   bool answer = true;
   std::function<void()> on_call;
+
+  struct InfoCall {
+    std::uint32_t message;
+    platform::NotifyInfoBlock block;
+  };
+  bool Shell_NotifyInfoA(std::uint32_t message, const platform::NotifyInfoBlock& block) override {
+    info_calls.push_back({message, block});
+    return answer;
+  }
+  std::vector<InfoCall> info_calls;
 };
 
 /// Settings kept in memory, so window tests never touch a file.

@@ -635,4 +635,61 @@ TEST_F(TrayTest, NothingUsesTheCallbackWindowAfterItsOwnerIsGone) {
   EXPECT_EQ(shell.calls.size(), 2u);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Balloons
+
+TEST_F(TrayTest, ShowBalloonSendsTheLargerBlockForTheIcon) {
+  auto icon = NewIcon();
+  TForm* form = NewForm("form");
+  TTaskTrayMini* tray = NewTray(form, "tray");
+  tray->SetIcon(0, icon.get(), "38\x81\x8E");
+  const std::string title = "\x8D\x82\x89\xB7";  // 高温
+  EXPECT_TRUE(tray->ShowBalloon(title, "72\x81\x8E"));
+  ASSERT_EQ(shell.info_calls.size(), 1u);
+  EXPECT_EQ(shell.info_calls[0].message, platform::kNimModify);
+  platform::NotifyInfoBlock golden{};
+  const std::uint8_t head[] = {
+      0xE8, 0x01, 0x00, 0x00,  // cbSize 488
+      0x02, 0x01, 0x00, 0x00,  // hWnd: the callback window, as for the icon
+      0x01, 0x00, 0x00, 0x00,  // uID 1
+      0x10, 0x00, 0x00, 0x00,  // uFlags: NIF_INFO only
+      0x65, 0x04, 0x00, 0x00,  // uCallbackMessage 1125
+  };
+  std::copy(std::begin(head), std::end(head), golden.begin());
+  const std::uint8_t text[] = {'7', '2', 0x81, 0x8E};
+  std::copy(std::begin(text), std::end(text), golden.begin() + 160);
+  golden[416] = 0x10;  // uTimeout 10000
+  golden[417] = 0x27;
+  std::copy(title.begin(), title.end(), golden.begin() + 420);
+  golden[484] = 0x02;  // NIIF_WARNING
+  EXPECT_EQ(shell.info_calls[0].block, golden);
+  EXPECT_EQ(shell.calls.size(), 1u) << "the icon's own block is not sent again";
+}
+
+TEST_F(TrayTest, ABalloonClickRaisesOnBalloonClickAfterTheForeground) {
+  TForm* form = NewForm("form");
+  TTaskTrayMini* tray = NewTray(form, "tray");
+  tray->OnBalloonClick = [&](TObject* sender) {
+    log.push_back(sender == tray ? "balloon click" : "balloon click from elsewhere");
+  };
+  auto icon = NewIcon();
+  tray->SetIcon(0, icon.get(), "");
+  log.clear();
+  Notify(1, platform::kNinBalloonUserClick);
+  EXPECT_EQ(log, (Log{"cursor", "foreground form", "balloon click", "pump"}));
+
+  log.clear();
+  tray->OnBalloonClick = nullptr;
+  Notify(1, platform::kNinBalloonUserClick);
+  EXPECT_EQ(log, (Log{"cursor"})) << "unassigned: no foreground, no pump";
+}
+
+TEST_F(TrayTest, NoBalloonWithoutTheCallbackWindow) {
+  TForm* form = NewForm("form");
+  TTaskTrayMini* tray = NewTray(form, "tray");
+  delete CallbackWindow;
+  EXPECT_FALSE(tray->ShowBalloon("a", "b"));
+  EXPECT_TRUE(shell.info_calls.empty());
+}
+
 }  // namespace

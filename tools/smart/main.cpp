@@ -15,6 +15,7 @@
 #include "os/drive_io.h"
 #include "os/services.h"
 #include "smart/USmart.h"
+#include "smart/health.h"
 
 namespace {
 
@@ -190,6 +191,24 @@ void PrintHealth(const platform::nvme::HealthLog& health) {
   std::printf("  data units written: %s\n", ToDecimal(health.data_units_written).c_str());
 }
 
+// The same judgement the program's warnings make, with every reason for it. Printed only when
+// the drive answered; a sensor alone tells nothing about health unless the system added its
+// own verdict.
+void PrintHealthVerdict(const Probe& probe) {
+  if (probe.answer.source == AnswerSource::kNone) {
+    return;
+  }
+  if (probe.answer.source == AnswerSource::kSensor && !probe.answer.failing) {
+    std::printf("health: unknown (a temperature sensor tells nothing else)\n");
+    return;
+  }
+  const THealth health = EvaluateHealth(probe.list, probe.answer.health, probe.answer.failing);
+  std::printf("health: %s\n", health.verdict == THealthVerdict::Good ? "good" : "failing");
+  for (const THealthReason& reason : health.reasons) {
+    std::printf("  %s\n", DescribeReason(reason).c_str());
+  }
+}
+
 int ShowOne(int drive, platform::IDriveIo& io) {
   const Probe probe = Look(drive, io);
   if (probe.device.empty() || probe.device == probe.path) {
@@ -230,6 +249,7 @@ int ShowOne(int drive, platform::IDriveIo& io) {
       break;
   }
   std::printf("temperature: %s\n", TemperatureText(verdict, true).c_str());
+  PrintHealthVerdict(probe);
   std::fflush(stdout);
   if (probe.answer.source != AnswerSource::kNone) {
     return kExitRead;

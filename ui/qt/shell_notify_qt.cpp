@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "ui/qt/desktop_notifications_qt.h"
 #include "ui/qt/qt_widgetset.h"
 #include "ui/qt/tray_host_watch.h"
 #include "ui/system.h"
@@ -306,6 +307,28 @@ void QtShellNotify::Deliver(Key key, std::uint32_t mouse_message) {
         GuardEvent(control, [&] { control->Perform(callback, key.second, mouse_message); });
       },
       Qt::QueuedConnection);
+}
+
+bool QtShellNotify::Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) {
+  if (message != kNimModify ||
+      (GetNotifyInfoField(block, NotifyInfoField::kUFlags) & kNifInfo) == 0)
+    return false;
+  if (notifications_ == nullptr) {
+    notifications_ = std::make_unique<DesktopNotifications>(
+        [this](std::uint32_t window, std::uint32_t id, std::uint32_t callback) {
+          // Queued, as every delivery: the daemon's signal is not the place to run handlers.
+          QMetaObject::invokeMethod(
+              this,
+              [this, window, id, callback] {
+                TWinControl* control = windows_.FindControl(window);
+                if (control == nullptr || callback == 0)
+                  return;
+                GuardEvent(control, [&] { control->Perform(callback, id, kNinBalloonUserClick); });
+              },
+              Qt::QueuedConnection);
+        });
+  }
+  return notifications_->Show(block);
 }
 
 void QtShellNotify::LearnMenu(Key key) {

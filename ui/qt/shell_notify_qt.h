@@ -21,6 +21,8 @@ class TMenuItem;
 
 namespace platform::qt {
 
+class DesktopNotifications;
+
 class QtShellNotify final : public QObject, public IShellNotify {
  public:
   /// The picture behind an icon handle of the widget set (copied at the time of each call).
@@ -44,6 +46,10 @@ class QtShellNotify final : public QObject, public IShellNotify {
 
   /// Add fails for an icon that exists, modify and delete for one that does not.
   bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) override;
+  /// A balloon (kNimModify with kNifInfo) becomes a desktop notification on the session bus;
+  /// a click on it reaches the block's window as its callback message with
+  /// kNinBalloonUserClick.
+  bool Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) override;
 
   /// The tray icon shown for (hWnd, uID), or null.
   QSystemTrayIcon* FindTrayIcon(std::uint32_t window, std::uint32_t id) const;
@@ -90,6 +96,7 @@ class QtShellNotify final : public QObject, public IShellNotify {
   HostQuery dbus_host_;
   MenuProbe probe_;
   std::unique_ptr<Watch> watch_;
+  std::unique_ptr<DesktopNotifications> notifications_;  // made with the first balloon
   std::map<Key, Shown> shown_;
   // Qt's XEmbed tray widgets seen so far, each with the icon it shows.
   std::map<QObject*, Key> tray_widgets_;

@@ -35,6 +35,9 @@ class SystemShellNotify final : public IShellNotify {
   bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconBlock& block) override {
     return shell_.Shell_NotifyIconA(message, block);
   }
+  bool Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) override {
+    return shell_.Shell_NotifyInfoA(message, block);
+  }
 
  private:
   win32::Win32ShellNotify shell_;
