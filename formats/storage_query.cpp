@@ -76,8 +76,8 @@ TemperatureDescriptor DecodeTemperatureDescriptor(std::span<const std::uint8_t> 
   const std::optional<std::size_t> chosen = whole ? whole : first;
   if (!chosen) {
     descriptor.problem = TemperatureProblem::kNoPlausibleReading;
-    descriptor.implausible = LoadSigned16(answer, kTemperatureInfoOffset +
-                                                      kTemperatureInfoTemperatureOffset);
+    descriptor.implausible =
+        LoadSigned16(answer, kTemperatureInfoOffset + kTemperatureInfoTemperatureOffset);
     return descriptor;
   }
   descriptor.index = LoadLe16(answer, *chosen + kTemperatureInfoIndexOffset);

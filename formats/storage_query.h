@@ -45,7 +45,8 @@ inline constexpr std::size_t kTemperatureInfoTemperatureOffset = 2;
 inline constexpr std::size_t kTemperatureInfoOverThresholdOffset = 4;
 inline constexpr std::size_t kTemperatureInfoUnderThresholdOffset = 6;
 // Room for the header and 30 sensors: more than any disk reports.
-inline constexpr std::size_t kTemperatureAnswerSize = kTemperatureInfoOffset + 30 * kTemperatureInfoSize;
+inline constexpr std::size_t kTemperatureAnswerSize =
+    kTemperatureInfoOffset + 30 * kTemperatureInfoSize;
 
 // The readings a disk can have; outside them a sensor reports a placeholder (-273 for "none",
 // 32767 for "not implemented") or garbage, never a temperature.
@@ -65,12 +66,12 @@ enum class TemperatureProblem {
 
 struct TemperatureDescriptor {
   TemperatureProblem problem = TemperatureProblem::kNone;
-  int celsius = 0;                // kNone: the reading taken (index 0 first, else the first)
-  std::uint16_t index = 0;        // kNone: the entry it came from
-  int critical = 0;               // CriticalTemperature
-  int warning = 0;                // WarningTemperature
+  int celsius = 0;          // kNone: the reading taken (index 0 first, else the first)
+  std::uint16_t index = 0;  // kNone: the entry it came from
+  int critical = 0;         // CriticalTemperature
+  int warning = 0;          // WarningTemperature
   std::uint16_t info_count = 0;
-  int implausible = 0;            // kNoPlausibleReading: the first entry's temperature
+  int implausible = 0;  // kNoPlausibleReading: the first entry's temperature
 };
 
 /// The temperature from the driver's answer (`answer`: the bytes it reported returned). Reads

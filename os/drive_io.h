@@ -36,8 +36,8 @@ enum class AnswerSource {
   kNvmeLog,   // an NVMe drive's SMART / Health log, handed on as one attribute 194
   kSensor,    // the system's temperature sensor of the drive, handed on as one attribute 194
   // Windows, on a drive opened without administrator rights (AnswerReport::unprivileged):
-  kPredictFailure,     // the drive's attribute table from IOCTL_STORAGE_PREDICT_FAILURE
-  kStorageTemperature, // StorageDeviceTemperatureProperty, handed on as one attribute 194
+  kPredictFailure,      // the drive's attribute table from IOCTL_STORAGE_PREDICT_FAILURE
+  kStorageTemperature,  // StorageDeviceTemperatureProperty, handed on as one attribute 194
 };
 
 /// One query asked on a drive opened without administrator rights, and what came of it.

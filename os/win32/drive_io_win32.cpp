@@ -242,9 +242,8 @@ class Win32DriveIo final : public IDriveIo {
     // The driver only reads the input buffer; the API merely lacks const.
     const bool answered =
         kernel_.DeviceIoControl(ToHandle(handle), SMART_RCV_DRIVE_DATA,
-                                const_cast<std::uint8_t*>(in.data()),
-                                static_cast<DWORD>(in.size()), out.data(),
-                                static_cast<DWORD>(out.size()), &returned) != FALSE;
+                                const_cast<std::uint8_t*>(in.data()), static_cast<DWORD>(in.size()),
+                                out.data(), static_cast<DWORD>(out.size()), &returned) != FALSE;
     if (values && answered) {
       last_answer_.source = AnswerSource::kAtaSmart;
     }
@@ -298,8 +297,7 @@ class Win32DriveIo final : public IDriveIo {
 
   // The storage descriptor is built by the class driver when the disk arrives, so asking for it
   // sends the disk nothing.
-  std::optional<storage::DeviceDescription> Describe(HANDLE handle,
-                                                     DWORD* error = nullptr) const {
+  std::optional<storage::DeviceDescription> Describe(HANDLE handle, DWORD* error = nullptr) const {
     storage::PropertyQueryBytes query = storage::DevicePropertyQuery();
     std::array<std::uint8_t, 1024> answer{};
     DWORD returned = 0;
@@ -364,8 +362,8 @@ class Win32DriveIo final : public IDriveIo {
     std::optional<nvme::HealthLogBytes> log =
         nvme::HealthLogFromStorageAnswer(std::span(buffer.data(), length));
     if (!log && query != nullptr) {
-      Note(query, "answered something other than the health log (" + std::to_string(length) +
-                      " bytes)");
+      Note(query,
+           "answered something other than the health log (" + std::to_string(length) + " bytes)");
     }
     return log;
   }
@@ -395,8 +393,8 @@ class Win32DriveIo final : public IDriveIo {
   bool AnswerFromPredictFailure(HANDLE handle, HandleState& state, SmartOutBlock& out) {
     storage::PredictFailureBytes answer{};
     DWORD returned = 0;
-    if (!kernel_.DeviceIoControl(handle, IOCTL_STORAGE_PREDICT_FAILURE, nullptr, 0,
-                                 answer.data(), static_cast<DWORD>(answer.size()), &returned)) {
+    if (!kernel_.DeviceIoControl(handle, IOCTL_STORAGE_PREDICT_FAILURE, nullptr, 0, answer.data(),
+                                 static_cast<DWORD>(answer.size()), &returned)) {
       Note(kPredictFailureQuery, Refusal(GetLastError()));
       return false;
     }
