@@ -42,7 +42,7 @@ TEST(StorageQueryTest, AdapterHealthLogQueryDiffersOnlyInPropertyId) {
 
 // A descriptor as documented: Version 40, Size, critical 80, warning 70, InfoCount, then the
 // 16-byte entries (Index, Temperature, OverThreshold, UnderThreshold, flags, reserved).
-Bytes Descriptor(std::vector<std::pair<std::uint16_t, std::int16_t>> entries) {
+Bytes Descriptor(const std::vector<std::pair<std::uint16_t, std::int16_t>>& entries) {
   Bytes bytes = {40, 0, 0, 0, 0, 0, 0, 0, 80, 0, 70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   bytes[4] = static_cast<std::uint8_t>(24 + 16 * entries.size());
   bytes[12] = static_cast<std::uint8_t>(entries.size());

@@ -67,7 +67,7 @@ Bytes PredictFailureAnswer(const Bytes& sector, std::uint32_t predicting = 0) {
 }
 
 // STORAGE_TEMPERATURE_DATA_DESCRIPTOR with one entry per (index, celsius).
-Bytes TemperatureAnswer(std::vector<std::pair<std::uint16_t, std::int16_t>> entries) {
+Bytes TemperatureAnswer(const std::vector<std::pair<std::uint16_t, std::int16_t>>& entries) {
   Bytes answer(24 + 16 * entries.size(), 0);
   Put32(answer, 0, 40);
   Put32(answer, 4, static_cast<std::uint32_t>(answer.size()));
