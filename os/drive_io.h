@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/nvme.h"
 #include "formats/smart_blocks.h"
@@ -34,6 +35,15 @@ enum class AnswerSource {
   kAtaSmart,  // the drive's own ATA SMART attribute table
   kNvmeLog,   // an NVMe drive's SMART / Health log, handed on as one attribute 194
   kSensor,    // the system's temperature sensor of the drive, handed on as one attribute 194
+  // Windows, on a drive opened without administrator rights (AnswerReport::unprivileged):
+  kPredictFailure,      // the drive's attribute table from IOCTL_STORAGE_PREDICT_FAILURE
+  kStorageTemperature,  // StorageDeviceTemperatureProperty, handed on as one attribute 194
+};
+
+/// One query asked on a drive opened without administrator rights, and what came of it.
+struct QueryAttempt {
+  std::string query;    // "power state", "NVMe log", "predict-failure sector", ...
+  std::string outcome;  // what it said, for people: "answered 38 C", "refused: not supported"
 };
 
 /// How the latest values request was answered: for people (the companion tool); the reader
@@ -46,6 +56,10 @@ struct AnswerReport {
   // The drive's own verdict where the system gives one (SMART RETURN STATUS, the predict-failure
   // flag, UDisks2's SmartFailing): true when the drive says it is failing; nullopt when unknown.
   std::optional<bool> failing;
+  // The drive was opened without administrator rights (the rights were refused), so only the
+  // queries every user may send were asked; `attempts` lists them in order.
+  bool unprivileged = false;
+  std::vector<QueryAttempt> attempts;
 };
 
 /// What a drive is, for people, as the system describes it without sending the drive anything.
@@ -65,6 +79,10 @@ class IDriveIo {
   /// that every user may read (Linux hwmon), the open still succeeds and LastOpenFailure() says
   /// why the drive was denied; such a handle answers only the values and thresholds requests,
   /// from the sensor.
+  /// Without rights (Windows): where the read-write open is refused for want of rights, the
+  /// drive is opened with no access at all, which every user may, and LastOpenFailure() says
+  /// kAccessDenied; such a handle answers only the values and thresholds requests, from the
+  /// queries the system answers on it (AnswerReport::unprivileged).
   virtual DriveHandle OpenDevice(const std::string& path) = 0;
 
   /// Why the most recent OpenDevice could not open the drive itself; kNone when it could. Not

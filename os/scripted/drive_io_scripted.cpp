@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "formats/byte_order.h"
@@ -47,7 +48,18 @@ enum class Answer {
   kStandby,        // "standby": asleep, not asked
   kDenied,         // "denied": the open fails for want of rights
   kNothing,        // "none" and anything else: opens, answers nothing
+  // Opened without rights, as on Windows: "limited nvme N", "limited predict N" (an ATA table
+  // from the predict-failure sector), "limited property N", "limited none" (nothing answers).
+  kLimitedNvme,
+  kLimitedPredict,
+  kLimitedProperty,
+  kLimitedNothing,
 };
+
+bool IsLimited(Answer answer) {
+  return answer == Answer::kLimitedNvme || answer == Answer::kLimitedPredict ||
+         answer == Answer::kLimitedProperty || answer == Answer::kLimitedNothing;
+}
 
 struct Script {
   Answer answer = Answer::kNothing;
@@ -107,6 +119,21 @@ Script ParseScript(std::string_view text) {
   }
   if (word == "denied" && rest.empty()) {
     script.answer = Answer::kDenied;
+    return script;
+  }
+  if (word == "limited") {
+    const std::size_t gap = rest.find(' ');
+    const std::string_view kind = rest.substr(0, gap);
+    const std::optional<std::uint8_t> celsius =
+        gap == std::string_view::npos ? std::nullopt : ParseByte(Trim(rest.substr(gap)));
+    if (kind == "none" && gap == std::string_view::npos) {
+      script.answer = Answer::kLimitedNothing;
+    } else if (celsius && (kind == "nvme" || kind == "predict" || kind == "property")) {
+      script.temperature = *celsius;
+      script.answer = kind == "nvme"      ? Answer::kLimitedNvme
+                      : kind == "predict" ? Answer::kLimitedPredict
+                                          : Answer::kLimitedProperty;
+    }
     return script;
   }
   const std::optional<std::uint8_t> value = ParseByte(rest);
@@ -185,6 +212,53 @@ void FillSector(std::uint8_t features, const Script& script, std::span<std::uint
   sector[kSmartSectorSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
 }
 
+// Windows without administrator rights: the queries every user may send, as the backend reports
+// them.
+bool AnswerLimited(bool values, const Script& script, std::span<std::uint8_t> sector,
+                   AnswerReport& report) {
+  const bool nvme = script.answer == Answer::kLimitedNvme;
+  if (values) {
+    report.unprivileged = true;
+    if (!nvme) {
+      report.attempts.push_back({"power state", "awake"});
+    }
+  }
+  const std::string refused = "refused: not supported by the driver (error 1)";
+  const std::string answered = "answered " + std::to_string(script.temperature) + " C";
+  switch (script.answer) {
+    case Answer::kLimitedPredict:
+      // The drive's own table, thresholds 0 as the query carries none.
+      if (values) {
+        FillSector(kReadAttributes, script, sector);
+        report.source = AnswerSource::kPredictFailure;
+        report.attempts.push_back({"predict-failure sector", "answered the attribute table"});
+      }
+      return true;
+    case Answer::kLimitedNvme:
+    case Answer::kLimitedProperty: {
+      const SmartSector built =
+          values ? TemperatureValuesSector(script.temperature) : TemperatureThresholdsSector();
+      std::copy(built.begin(), built.end(), sector.begin());
+      if (values && nvme) {
+        report.source = AnswerSource::kNvmeLog;
+        report.health = ScriptedHealth(script.temperature);
+        report.attempts.push_back({"NVMe log", answered});
+      } else if (values) {
+        report.source = AnswerSource::kStorageTemperature;
+        report.attempts.push_back({"predict-failure sector", refused});
+        report.attempts.push_back({"storage temperature property", answered});
+      }
+      return true;
+    }
+    default:
+      if (values) {
+        report.attempts.push_back({"predict-failure sector", refused});
+        report.attempts.push_back({"storage temperature property", refused});
+      }
+      return false;
+  }
+}
+
 bool IsSmartRead(const SmartInBlock& in) {
   return in[kInCommandOffset] == kSmartCmd && in[kInCylLowOffset] == kSmartCylLow &&
          in[kInCylHighOffset] == kSmartCylHi && in[kInSectorCountOffset] == 1 &&
@@ -215,9 +289,10 @@ DriveHandle ScriptedDriveIo::OpenDevice(const std::string& path) {
     last_failure_ = OpenFailure::kAccessDenied;
     return DriveHandle::kInvalid;
   }
-  // A sensor-only open: the drive is denied, its sensor is not.
-  last_failure_ =
-      script->answer == Answer::kSensor ? OpenFailure::kAccessDenied : OpenFailure::kNone;
+  // A sensor-only open, or one without rights: the drive is denied, some queries are not.
+  last_failure_ = script->answer == Answer::kSensor || IsLimited(script->answer)
+                      ? OpenFailure::kAccessDenied
+                      : OpenFailure::kNone;
   open_ = true;
   return kHandle;
 }
@@ -264,6 +339,11 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
         last_answer_.standby = true;
       }
       return false;
+    case Answer::kLimitedNvme:
+    case Answer::kLimitedPredict:
+    case Answer::kLimitedProperty:
+    case Answer::kLimitedNothing:
+      return AnswerLimited(values, *script, sector, last_answer_);
     case Answer::kDenied:
     case Answer::kNothing:
       return false;
@@ -282,7 +362,7 @@ std::optional<DriveFacts> ScriptedDriveIo::DescribeDrive(const std::string& path
   if (!script) {
     return std::nullopt;
   }
-  const bool nvme = script->answer == Answer::kNvmeLog;
+  const bool nvme = script->answer == Answer::kNvmeLog || script->answer == Answer::kLimitedNvme;
   return DriveFacts{nvme ? "Scripted NVMe disk" : "Scripted disk", nvme ? "nvme" : "ata"};
 }
 

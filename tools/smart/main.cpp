@@ -98,11 +98,25 @@ struct Verdict {
   std::string detail;  // longer, for one drive: the sensor's name, the reason in full
 };
 
-Verdict Judge(const Probe& probe) {
-  if (!probe.opened) {
-    const std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
-    return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
+// The attribute the program would show: 194, else 190.
+const TSmartAttribute* Reading(const TZibSmartArray& list) {
+  const TSmartAttribute* temperature = Find(list, 194);
+  return temperature != nullptr ? temperature : Find(list, 190);
+}
+
+constexpr const char* kWithoutRights = "without administrator rights";
+
+// "power state: awake; storage temperature property: refused ...", for a drive without rights.
+std::string AttemptsText(const platform::AnswerReport& answer) {
+  std::string text;
+  for (const platform::QueryAttempt& attempt : answer.attempts) {
+    text += text.empty() ? "" : "; ";
+    text += attempt.query + ": " + attempt.outcome;
   }
+  return text;
+}
+
+Verdict JudgeOpened(const Probe& probe) {
   const TSmartAttribute* temperature = Find(probe.list, 194);
   switch (probe.answer.source) {
     case AnswerSource::kAtaSmart: {
@@ -115,9 +129,22 @@ Verdict Judge(const Probe& probe) {
       const std::string why = "the drive lists neither attribute 194 nor 190";
       return {std::nullopt, why, why};
     }
+    case AnswerSource::kPredictFailure:
+      if (const TSmartAttribute* reading = Reading(probe.list)) {
+        const std::string what =
+            "predict-failure sector, attribute " + std::to_string(unsigned{reading->Id});
+        return {reading->RawData[0], what, what};
+      }
+      break;
     case AnswerSource::kNvmeLog:
       if (temperature != nullptr) {
         return {temperature->RawData[0], "NVMe log", "NVMe health log"};
+      }
+      break;
+    case AnswerSource::kStorageTemperature:
+      if (temperature != nullptr) {
+        return {temperature->RawData[0], "storage temperature property",
+                "storage temperature property"};
       }
       break;
     case AnswerSource::kSensor:
@@ -129,9 +156,27 @@ Verdict Judge(const Probe& probe) {
       if (probe.answer.standby) {
         return {std::nullopt, "standby, not woken", "the disk is in standby and was not woken"};
       }
+      if (probe.answer.unprivileged && !probe.answer.attempts.empty()) {
+        const std::string tried =
+            std::string(kWithoutRights) + "; none answered: " + AttemptsText(probe.answer);
+        return {std::nullopt, tried, tried};
+      }
       break;
   }
   return {std::nullopt, "answered nothing", "the drive answered nothing"};
+}
+
+Verdict Judge(const Probe& probe) {
+  if (!probe.opened) {
+    const std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
+    return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
+  }
+  Verdict verdict = JudgeOpened(probe);
+  if (probe.answer.unprivileged && !verdict.source.starts_with(kWithoutRights)) {
+    verdict.source += std::string(", ") + kWithoutRights;
+    verdict.detail += std::string(", ") + kWithoutRights;
+  }
+  return verdict;
 }
 
 std::string TemperatureText(const Verdict& verdict, bool detailed) {
@@ -230,13 +275,21 @@ int ShowOne(int drive, platform::IDriveIo& io) {
                  OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
     return kExitNotOpened;
   }
-  if (probe.open_failure != platform::OpenFailure::kNone) {
+  if (probe.answer.unprivileged) {
+    std::printf("access: opened %s; only the queries every user may send were asked\n",
+                kWithoutRights);
+    std::printf("queries:\n");
+    for (const platform::QueryAttempt& attempt : probe.answer.attempts) {
+      std::printf("  %s: %s\n", attempt.query.c_str(), attempt.outcome.c_str());
+    }
+  } else if (probe.open_failure != platform::OpenFailure::kNone) {
     // Opened sensor only: the drive itself was refused.
     std::printf("access: the drive itself %s; its temperature sensor is read instead\n",
                 OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
   }
   switch (probe.answer.source) {
     case AnswerSource::kAtaSmart:
+    case AnswerSource::kPredictFailure:
       PrintTable(probe.list);
       break;
     case AnswerSource::kNvmeLog:
@@ -245,6 +298,7 @@ int ShowOne(int drive, platform::IDriveIo& io) {
       }
       break;
     case AnswerSource::kSensor:
+    case AnswerSource::kStorageTemperature:
     case AnswerSource::kNone:
       break;
   }
@@ -257,6 +311,11 @@ int ShowOne(int drive, platform::IDriveIo& io) {
   if (probe.answer.standby) {
     std::fprintf(stderr, "quorvex-smart: %s is in standby; it was not woken to be asked\n",
                  probe.path.c_str());
+  } else if (probe.answer.unprivileged) {
+    std::fprintf(stderr,
+                 "quorvex-smart: %s opened %s, but no query answered a temperature; "
+                 "run as administrator to read the drive itself\n",
+                 probe.path.c_str(), kWithoutRights);
   } else {
     std::fprintf(stderr, "quorvex-smart: %s opened but the drive answered nothing\n",
                  probe.path.c_str());
