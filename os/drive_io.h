@@ -34,6 +34,7 @@ enum class AnswerSource {
   kAtaSmart,  // the drive's own ATA SMART attribute table
   kNvmeLog,   // an NVMe drive's SMART / Health log, handed on as one attribute 194
   kSensor,    // the system's temperature sensor of the drive, handed on as one attribute 194
+  kUdisks,    // what the system's disk service (Linux: udisksd) last read, as one attribute 194
 };
 
 /// How the latest values request was answered: for people (the companion tool); the reader
@@ -43,6 +44,15 @@ struct AnswerReport {
   bool standby = false;                   // kNone because the drive sleeps: nothing was sent
   std::string sensor;                     // kSensor: the sensor, as the system names it
   std::optional<nvme::HealthLog> health;  // kNvmeLog: the whole log, decoded
+  // kUdisks: the service's object of the drive, how many seconds ago the service read the
+  // drive (nullopt: it does not say), and whether the drive predicts its own failure (nullopt:
+  // not said, as for NVMe).
+  std::string service_object;
+  std::optional<std::int64_t> age_seconds;
+  std::optional<bool> failing;
+  // Why the disk service gave no reading, where it was asked and had none; kept when another
+  // source answered after it, and after an OpenDevice that found no source at all.
+  std::string service_reason;
 };
 
 /// What a drive is, for people, as the system describes it without sending the drive anything.
@@ -81,7 +91,8 @@ class IDriveIo {
                                  SmartOutBlock& out) = 0;
 
   /// How the most recent values request on any handle of this IDriveIo was answered; stays
-  /// valid after CloseDevice.
+  /// valid after CloseDevice. After an OpenDevice that failed, only service_reason is set: why
+  /// the disk service could not stand in for the drive.
   virtual AnswerReport LastAnswer() const = 0;
 
   /// Releases a handle from OpenDevice; the handle is dead afterwards whatever the outcome.
