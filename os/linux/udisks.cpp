@@ -201,7 +201,6 @@ std::optional<std::uint8_t> CelsiusFromKelvin(double kelvin) {
 UdisksReading UdisksReader::Read(const std::string& disk, bool nvme) {
   UdisksReading reading;
   const Clock::time_point deadline = Clock::now() + budget_;
-  const std::string too_slow = "udisksd did not answer within " + Milliseconds(budget_);
 
   if (connection_ && dbus_connection_get_is_connected(connection_.get()) == 0) {
     connection_.reset();
@@ -246,7 +245,7 @@ UdisksReading UdisksReader::Read(const std::string& disk, bool nvme) {
   const auto explain = [&](const Reply& reply, const std::string& missing) {
     switch (reply.outcome) {
       case Outcome::kTimedOut:
-        return too_slow;
+        return "udisksd did not answer within " + Milliseconds(budget_);
       case Outcome::kNoService:
         return std::string("udisksd is not running");
       case Outcome::kDropped:

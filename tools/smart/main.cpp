@@ -102,7 +102,7 @@ std::string AgeText(std::int64_t seconds) {
   if (seconds < 120) {
     return std::to_string(seconds) + " s";
   }
-  if (seconds < 2 * 3600) {
+  if (seconds < std::int64_t{2} * 3600) {
     return std::to_string(seconds / 60) + " min";
   }
   return std::to_string(seconds / 3600) + " h";
@@ -244,8 +244,11 @@ int ShowOne(int drive, platform::IDriveIo& io) {
   }
   if (probe.open_failure != platform::OpenFailure::kNone) {
     // Opened sensor only: the drive itself was refused.
-    std::printf("access: the drive itself %s; what the system publishes of it is read instead\n",
-                OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
+    const char* instead = probe.answer.source == AnswerSource::kUdisks
+                              ? "udisksd's reading of it is shown instead"
+                              : "its temperature sensor is read instead";
+    std::printf("access: the drive itself %s; %s\n",
+                OpenFailureText(probe.open_failure, probe.facts.transport).c_str(), instead);
   }
   if (!probe.answer.service_reason.empty()) {
     std::printf("udisks2: no reading: %s\n", probe.answer.service_reason.c_str());
