@@ -206,8 +206,14 @@ UdisksReading UdisksReader::Read(const std::string& disk, bool nvme) {
     connection_.reset();
   }
   if (!connection_) {
-    const char* from_environment = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    // A process given capabilities ignores the environment's bus (secure_getenv), and any bus is
+    // a local socket: libdbus's other transports include one that runs a program.
+    const char* from_environment = secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const char* address = from_environment != nullptr ? from_environment : kDefaultSystemBus;
+    if (!std::string_view(address).starts_with("unix:")) {
+      reading.reason = std::string("the system bus address is no local socket: ") + address;
+      return reading;
+    }
     Error error;
     UniqueConnection opened(dbus_connection_open_private(address, error.get()));
     if (!opened) {

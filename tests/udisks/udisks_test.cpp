@@ -293,13 +293,23 @@ TEST_F(UdisksBusTest, WithoutUdisksdThereIsNoReading) {
 }
 
 TEST(UdisksNoBus, WithoutASystemBusThereIsNoReading) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/varnok/system_bus_socket", 1);
-  const UdisksReading reading = UdisksReader().Read("sda", false);
-  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  EXPECT_FALSE(reading.celsius);
-  EXPECT_NE(reading.reason.find("no system bus at unix:path=/nonexistent/varnok/"),
-            std::string::npos)
-      << reading.reason;
+  const struct {
+    const char* address;
+    const char* reason;
+  } cases[] = {
+      {"unix:path=/nonexistent/varnok/system_bus_socket",
+       "no system bus at unix:path=/nonexistent/varnok/"},
+      // Such a bus would be a program started by the reader.
+      {"unixexec:path=/bin/true", "the system bus address is no local socket: unixexec:"},
+      {"tcp:host=127.0.0.1,port=1", "the system bus address is no local socket: tcp:"},
+  };
+  for (const auto& c : cases) {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", c.address, 1);
+    const UdisksReading reading = UdisksReader().Read("sda", false);
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_FALSE(reading.celsius);
+    EXPECT_NE(reading.reason.find(c.reason), std::string::npos) << reading.reason;
+  }
 }
 
 // A udisksd that takes calls and never answers costs one read its budget, then no more; once it
