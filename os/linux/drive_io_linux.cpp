@@ -244,8 +244,11 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     }
   } else {
     last_failure_ = OpenFailure::kNone;
+    // Opened without the rights to send commands (a member of the group "disk"): the sources
+    // that need none stand in when the commands fail, as for a drive that could not be opened.
     drive.rightless = !HasEffectiveCapability(drive.nvme ? CAP_SYS_ADMIN : CAP_SYS_RAWIO);
-    drive.rotational = !drive.nvme && linux_drive::IsRotational(numbering_.roots().sys, drive.disk);
+    drive.rotational = drive.rightless && !drive.nvme &&
+                       linux_drive::IsRotational(numbering_.roots().sys, drive.disk);
   }
   const std::intptr_t handle = next_handle_++;
   open_.emplace(handle, std::move(drive));

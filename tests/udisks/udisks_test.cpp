@@ -5,8 +5,10 @@
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -467,6 +469,56 @@ TEST_F(WithoutRightsTest, ADiskWithNoSourceDoesNotOpenAndSaysWhy) {
   EXPECT_NE(io.LastOpenFailure(), platform::OpenFailure::kNone);  // denied, or blocked for root
   EXPECT_EQ(io.LastAnswer().source, AnswerSource::kNone);
   EXPECT_EQ(io.LastAnswer().service_reason, "udisksd is not running");
+}
+
+// A process that may open the node (a member of the group "disk") but not send commands: the
+// commands fail, and the same order applies. Run in a child whose effective capabilities are
+// dropped, since the tests run as root.
+TEST_F(WithoutRightsTest, OpenedWithoutCommandRightsFollowsTheSameOrder) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (syscall(SYS_capget, &header, data.data()) != 0) {
+      _exit(10);
+    }
+    for (__user_cap_data_struct& word : data) {
+      word.effective = 0;
+    }
+    if (syscall(SYS_capset, &header, data.data()) != 0) {
+      _exit(11);
+    }
+    LinuxDriveIo io({.sys = sys.sys().string(),
+                     .dev = sys.dev().string(),
+                     .mountinfo = sys.mountinfo().string()});
+    io.UseDiskService([](const std::string&, bool) {
+      UdisksReading reading;
+      reading.celsius = 41;
+      return reading;
+    });
+    TZibSmartArray list;
+    if (QuerySmartAttributes(Number("sda"), list, io) != TSmartOpen::Opened ||
+        io.LastOpenFailure() != platform::OpenFailure::kNone) {
+      _exit(12);
+    }
+    // The spinning disk: udisksd, not its drivetemp sensor (29).
+    if (io.LastAnswer().source != AnswerSource::kUdisks || list.size() != 1 ||
+        list[0].RawData[0] != 41) {
+      _exit(13);
+    }
+    // The solid-state disk: its sensor (31).
+    if (QuerySmartAttributes(Number("sdb"), list, io) != TSmartOpen::Opened ||
+        io.LastAnswer().source != AnswerSource::kSensor || list.size() != 1 ||
+        list[0].RawData[0] != 31) {
+      _exit(14);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10, 11: capabilities; 12: open; 13: sda; 14: sdb";
 }
 
 // The whole way, backend to mock udisksd over the bus: the spinning disk's reading is udisksd's
