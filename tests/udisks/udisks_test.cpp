@@ -167,6 +167,10 @@ class PrivateSystemBus {
                                  VARNOK_UDISKS_TEMPLATE, "--parameters", parameters, "--logfile",
                                  log().string()},
         nullptr);
+    return WaitForUdisksd();
+  }
+
+  bool WaitForUdisksd() const {
     for (int tries = 0; tries < 200; ++tries) {
       if (HasOwner("org.freedesktop.UDisks2")) {
         return true;
@@ -174,6 +178,13 @@ class PrivateSystemBus {
       std::this_thread::sleep_for(100ms);
     }
     return false;
+  }
+
+  // Starts Debian's own udisksd on this bus; false when it does not take its name within 20 s.
+  bool StartRealUdisksd() {
+    mock_ =
+        std::make_unique<Child>(std::vector<std::string>{"/usr/libexec/udisks2/udisksd"}, nullptr);
+    return WaitForUdisksd();
   }
 
   Child& udisksd() { return *mock_; }
@@ -286,6 +297,18 @@ TEST_F(UdisksBusTest, NoReadingSaysWhy) {
     EXPECT_FALSE(reading.celsius) << c.disk;
     EXPECT_NE(reading.reason.find(c.reason), std::string::npos) << c.disk << ": " << reading.reason;
   }
+}
+
+// Debian's own udisksd: what it answers for a block device it does not have (GDBus's own error,
+// not the mock's), and that the reader's calls pass its bus policy-free checks. In a container
+// without udev it has no block devices at all; on a machine with udev, none is named so.
+TEST_F(UdisksBusTest, RealUdisksdKnowsNoSuchBlockDevice) {
+  ASSERT_TRUE(bus.StartRealUdisksd()) << "Debian's udisksd did not take its name";
+  const UdisksReading reading = UdisksReader().Read("varnok9", false);
+  EXPECT_FALSE(reading.celsius);
+  EXPECT_NE(reading.reason.find("udisksd knows no block device varnok9 (org.freedesktop.DBus."),
+            std::string::npos)
+      << reading.reason;
 }
 
 TEST_F(UdisksBusTest, WithoutUdisksdThereIsNoReading) {
