@@ -38,6 +38,7 @@ enum class AnswerSource {
   // Windows, on a drive opened without administrator rights (AnswerReport::unprivileged):
   kPredictFailure,      // the drive's attribute table from IOCTL_STORAGE_PREDICT_FAILURE
   kStorageTemperature,  // StorageDeviceTemperatureProperty, handed on as one attribute 194
+  kUdisks,  // what the system's disk service (Linux: udisksd) last read, as one attribute 194
 };
 
 /// One query asked on a drive opened without administrator rights, and what came of it.
@@ -60,6 +61,13 @@ struct AnswerReport {
   // queries every user may send were asked; `attempts` lists them in order.
   bool unprivileged = false;
   std::vector<QueryAttempt> attempts;
+  // kUdisks: the service's object of the drive, how many seconds ago the service read the
+  // drive (nullopt: it does not say); its failure verdict goes to `failing` (nullopt for NVMe).
+  std::string service_object;
+  std::optional<std::int64_t> age_seconds;
+  // Why the disk service gave no reading, where it was asked and had none; kept when another
+  // source answered after it, and after an OpenDevice that found no source at all.
+  std::string service_reason;
 };
 
 /// What a drive is, for people, as the system describes it without sending the drive anything.
@@ -102,7 +110,8 @@ class IDriveIo {
                                  SmartOutBlock& out) = 0;
 
   /// How the most recent values request on any handle of this IDriveIo was answered; stays
-  /// valid after CloseDevice.
+  /// valid after CloseDevice. After an OpenDevice that failed, only service_reason is set: why
+  /// the disk service could not stand in for the drive.
   virtual AnswerReport LastAnswer() const = 0;
 
   /// Releases a handle from OpenDevice; the handle is dead afterwards whatever the outcome.

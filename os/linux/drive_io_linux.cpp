@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -229,12 +231,24 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     last_failure_ = ClassifyOpenError(open_error);
     const bool denied =
         last_failure_ == OpenFailure::kAccessDenied || last_failure_ == OpenFailure::kBlocked;
-    if (!denied || !linux_drive::FindDiskSensor(numbering_.roots().sys, drive.disk)) {
+    if (!denied) {
       return DriveHandle::kInvalid;
     }
-    // Sensor only: the kernel publishes the disk's temperature to every user.
+    // Sensor only: the kernel or udisksd publishes the disk's temperature to every user.
+    drive.rightless = true;
+    drive.rotational = !drive.nvme && linux_drive::IsRotational(numbering_.roots().sys, drive.disk);
+    if (!HasSourceWithoutRights(drive)) {
+      last_answer_ = {};
+      last_answer_.service_reason = drive.service ? drive.service->reason : std::string();
+      return DriveHandle::kInvalid;
+    }
   } else {
     last_failure_ = OpenFailure::kNone;
+    // Opened without the rights to send commands (a member of the group "disk"): the sources
+    // that need none stand in when the commands fail, as for a drive that could not be opened.
+    drive.rightless = !HasEffectiveCapability(drive.nvme ? CAP_SYS_ADMIN : CAP_SYS_RAWIO);
+    drive.rotational = drive.rightless && !drive.nvme &&
+                       linux_drive::IsRotational(numbering_.roots().sys, drive.disk);
   }
   const std::intptr_t handle = next_handle_++;
   open_.emplace(handle, std::move(drive));
@@ -290,7 +304,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
       table_without_temperature = data;
     }
   }
-  if (AnswerFromSensor(drive, out)) {
+  if (drive.rightless ? AnswerWithoutRights(drive, out) : AnswerFromSensor(drive, out)) {
     return true;
   }
   if (table_without_temperature) {
@@ -316,6 +330,55 @@ bool LinuxDriveIo::AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out) {
   PutSector(TemperatureValuesSector(*celsius), out);
   last_answer_.source = AnswerSource::kSensor;
   last_answer_.sensor = sensor->string();
+  drive.values = Values::kBuilt;
+  return true;
+}
+
+bool LinuxDriveIo::AnswerWithoutRights(OpenDrive& drive, SmartOutBlock& out) {
+  if (drive.rotational) {
+    return AnswerFromService(drive, out) || AnswerFromSensor(drive, out);
+  }
+  return AnswerFromSensor(drive, out) || AnswerFromService(drive, out);
+}
+
+bool LinuxDriveIo::HasSourceWithoutRights(OpenDrive& drive) {
+  const auto sensor = [&] {
+    return linux_drive::FindDiskSensor(numbering_.roots().sys, drive.disk).has_value();
+  };
+  const auto service = [&] { return AskService(drive).celsius.has_value(); };
+  return drive.rotational ? service() || sensor() : sensor() || service();
+}
+
+const linux_drive::UdisksReading& LinuxDriveIo::AskService(OpenDrive& drive) {
+  if (!drive.service) {
+    if (!service_) {
+      static linux_drive::UdisksReader reader;
+      service_ = [](const std::string& disk, bool nvme) { return reader.Read(disk, nvme); };
+    }
+    drive.service = service_(drive.disk, drive.nvme);
+  }
+  return *drive.service;
+}
+
+bool LinuxDriveIo::AnswerFromService(OpenDrive& drive, SmartOutBlock& out) {
+  const linux_drive::UdisksReading& reading = AskService(drive);
+  if (!reading.celsius) {
+    last_answer_.service_reason = reading.reason;
+    return false;
+  }
+  PutSector(TemperatureValuesSector(*reading.celsius), out);
+  last_answer_.source = AnswerSource::kUdisks;
+  last_answer_.service_object = reading.drive;
+  last_answer_.failing = reading.failing;
+  if (reading.updated) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const auto updated = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(*reading.updated, std::numeric_limits<std::int64_t>::max()));
+    // A clock set back since the service's read must not give a reading from the future.
+    last_answer_.age_seconds = std::max<std::int64_t>(0, now - updated);
+  }
   drive.values = Values::kBuilt;
   return true;
 }

@@ -12,6 +12,7 @@
 #include "formats/ata_passthrough.h"
 #include "os/drive_io.h"
 #include "os/linux/physical_drive.h"
+#include "os/linux/udisks.h"
 #include "os/linux/unique_fd.h"
 
 namespace platform {
@@ -33,6 +34,12 @@ class LinuxDriveIo final : public IDriveIo {
   std::optional<DriveFacts> DescribeDrive(const std::string& path) const override;
   std::string DescribeDevice(const std::string& path) const override;
 
+  /// Asks the disk service (udisksd) for a disk's reading: `disk` is its name in /sys/block.
+  using DiskService = std::function<linux_drive::UdisksReading(const std::string& disk, bool nvme)>;
+
+  /// Replaces the disk service, which is udisksd on the system bus unless a test says otherwise.
+  void UseDiskService(DiskService service) { service_ = std::move(service); }
+
  private:
   enum class Values { kNotAnswered, kAtaTable, kBuilt };
   struct OpenDrive {
@@ -41,11 +48,22 @@ class LinuxDriveIo final : public IDriveIo {
     bool nvme = false;
     std::optional<linux_ata::PowerMode> power;  // asked before the first ATA command
     Values values = Values::kNotAnswered;       // what the latest values request got
+    // Without the rights to send the drive commands, the sensor and the disk service answer
+    // for it, a spinning disk's service first: unlike drivetemp, it never reaches the disk.
+    bool rightless = false;
+    bool rotational = false;
+    std::optional<linux_drive::UdisksReading> service;  // asked at most once per open
   };
 
   bool AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerThresholds(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool AnswerFromSensor(OpenDrive& drive, SmartOutBlock& out);
+  /// The sources that need no rights, in the order the drive's kind sets.
+  bool AnswerWithoutRights(OpenDrive& drive, SmartOutBlock& out);
+  bool AnswerFromService(OpenDrive& drive, SmartOutBlock& out);
+  /// Whether a handle without the drive would answer anything: a sensor, or a service reading.
+  bool HasSourceWithoutRights(OpenDrive& drive);
+  const linux_drive::UdisksReading& AskService(OpenDrive& drive);
   /// The request sent as it is to an opened ATA drive that is not asleep.
   bool AnswerFromAtaDrive(OpenDrive& drive, const SmartInBlock& in, SmartOutBlock& out);
   bool Asleep(OpenDrive& drive);
@@ -57,6 +75,7 @@ class LinuxDriveIo final : public IDriveIo {
   std::intptr_t next_handle_ = 1;
   OpenFailure last_failure_ = OpenFailure::kNone;
   AnswerReport last_answer_;
+  DiskService service_;
 };
 
 }  // namespace platform

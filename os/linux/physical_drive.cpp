@@ -379,6 +379,15 @@ std::string DiskTransport(const std::string& sys, const std::string& disk) {
   return {};
 }
 
+bool IsRotational(const std::string& sys, const std::string& disk) {
+  if (disk.empty() || disk.find('/') != std::string::npos || disk[0] == '.') {
+    return false;
+  }
+  const std::optional<std::string> text =
+      ReadAttribute(std::filesystem::path(sys) / "block" / disk / "queue" / "rotational", 8);
+  return text && text->starts_with('1');
+}
+
 std::vector<std::string> DriveNumbering::Disks() {
   std::vector<std::string> disks = ListWholeDisks(roots_.sys + "/block");
   const auto position = [&disks](const std::optional<std::string>& name) {

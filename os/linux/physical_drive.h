@@ -69,6 +69,10 @@ std::string DiskModel(const std::string& sys, const std::string& disk);
 /// and parallel ATA), "virtio", "mmc", "scsi"; empty when that cannot be told.
 std::string DiskTransport(const std::string& sys, const std::string& disk);
 
+/// Whether the kernel takes `disk` for a spinning disk (queue/rotational is 1); false when it
+/// says otherwise or cannot be read.
+bool IsRotational(const std::string& sys, const std::string& disk);
+
 /// Numbers the disks once and keeps drive 0: plugging or removing devices later does not move
 /// drive 0 unless that disk itself goes away.
 class DriveNumbering {

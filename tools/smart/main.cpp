@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,8 @@ Probe Look(int drive, platform::IDriveIo& io) {
   probe.facts = io.DescribeDrive(probe.path).value_or(platform::DriveFacts{});
   probe.opened = QuerySmartAttributes(drive, probe.list, io) == TSmartOpen::Opened;
   probe.open_failure = io.LastOpenFailure();
-  if (probe.opened) {
-    probe.answer = io.LastAnswer();
-  }
+  // After a failed open the report holds only why the disk service could not stand in.
+  probe.answer = io.LastAnswer();
   return probe;
 }
 
@@ -97,6 +97,27 @@ struct Verdict {
   std::string source;  // short, for the list
   std::string detail;  // longer, for one drive: the sensor's name, the reason in full
 };
+
+// How long ago, for people: "40 s", "7 min", "3 h".
+std::string AgeText(std::int64_t seconds) {
+  if (seconds < 120) {
+    return std::to_string(seconds) + " s";
+  }
+  if (seconds < std::int64_t{2} * 3600) {
+    return std::to_string(seconds / 60) + " min";
+  }
+  return std::to_string(seconds / 3600) + " h";
+}
+
+std::string ServiceDetail(const platform::AnswerReport& answer) {
+  std::string text = "udisksd " + answer.service_object;
+  text += answer.age_seconds ? ", read " + AgeText(*answer.age_seconds) + " ago"
+                             : ", time of reading unknown";
+  if (answer.failing.value_or(false)) {
+    text += ", THE DRIVE PREDICTS ITS OWN FAILURE";
+  }
+  return text;
+}
 
 // The attribute the program would show: 194, else 190.
 const TSmartAttribute* Reading(const TZibSmartArray& list) {
@@ -152,6 +173,13 @@ Verdict JudgeOpened(const Probe& probe) {
         return {temperature->RawData[0], "hwmon", "hwmon " + probe.answer.sensor};
       }
       break;
+    case AnswerSource::kUdisks:
+      if (temperature != nullptr) {
+        const std::string age =
+            probe.answer.age_seconds ? ", " + AgeText(*probe.answer.age_seconds) + " old" : "";
+        return {temperature->RawData[0], "udisks2" + age, ServiceDetail(probe.answer)};
+      }
+      break;
     case AnswerSource::kNone:
       if (probe.answer.standby) {
         return {std::nullopt, "standby, not woken", "the disk is in standby and was not woken"};
@@ -168,7 +196,10 @@ Verdict JudgeOpened(const Probe& probe) {
 
 Verdict Judge(const Probe& probe) {
   if (!probe.opened) {
-    const std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
+    std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
+    if (!probe.answer.service_reason.empty()) {
+      why += "; " + probe.answer.service_reason;
+    }
     return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
   }
   Verdict verdict = JudgeOpened(probe);
@@ -284,8 +315,14 @@ int ShowOne(int drive, platform::IDriveIo& io) {
     }
   } else if (probe.open_failure != platform::OpenFailure::kNone) {
     // Opened sensor only: the drive itself was refused.
-    std::printf("access: the drive itself %s; its temperature sensor is read instead\n",
-                OpenFailureText(probe.open_failure, probe.facts.transport).c_str());
+    const char* instead = probe.answer.source == AnswerSource::kUdisks
+                              ? "udisksd's reading of it is shown instead"
+                              : "its temperature sensor is read instead";
+    std::printf("access: the drive itself %s; %s\n",
+                OpenFailureText(probe.open_failure, probe.facts.transport).c_str(), instead);
+  }
+  if (!probe.answer.service_reason.empty()) {
+    std::printf("udisks2: no reading: %s\n", probe.answer.service_reason.c_str());
   }
   switch (probe.answer.source) {
     case AnswerSource::kAtaSmart:
@@ -299,6 +336,7 @@ int ShowOne(int drive, platform::IDriveIo& io) {
       break;
     case AnswerSource::kSensor:
     case AnswerSource::kStorageTemperature:
+    case AnswerSource::kUdisks:
     case AnswerSource::kNone:
       break;
   }
