@@ -60,14 +60,31 @@ vm_kernel_set() {  # <unpacked-dir>
 }
 
 vm_kernel_fetch() {  # <cache-dir>
-  local cache=$1 package deb dir
+  local cache=$1 package
   mkdir -p "$cache"
-  # Any kernel fetched before will do (asking apt which one is current takes seconds): remove
-  # the folder to fetch the current one.
-  for dir in "$cache"/linux-image-*; do
-    vm_kernel_set "$dir" && return 0
-  done
   package=$(vm_kernel_package)
+  # The machines' tests run side by side and the folder is shared between clones: one fetches,
+  # the others wait and then find it there.
+  local lock
+  exec {lock}>"$cache/lock"
+  flock "$lock"
+  local code=0
+  vm_kernel_fetch_locked "$cache" "$package" || code=$?
+  exec {lock}>&-
+  return "$code"
+}
+
+vm_kernel_fetch_locked() {  # <cache-dir> <current package, or empty where apt cannot say>
+  local cache=$1 package=$2 deb dir
+  # The kept kernel of the current package; where apt cannot say which that is (no package
+  # lists), any kernel fetched before will do.
+  if [ -n "$package" ]; then
+    vm_kernel_set "$cache/$package" && return 0
+  else
+    for dir in "$cache"/linux-image-*; do
+      vm_kernel_set "$dir" && return 0
+    done
+  fi
   if [ -n "$package" ]; then
     local dl
     dl=$(mktemp -d "$cache/download.XXXXXX")
@@ -80,7 +97,7 @@ vm_kernel_fetch() {  # <cache-dir>
       deb=$(echo "$dl"/"$package"_*.deb)
       if [ -f "$deb" ] && vm_kernel_unpack "$deb" "$cache/$package"; then
         rm -rf "$dl"
-        # Leftovers of interrupted unpacks, about 100 MB each.
+        # Older kernels and leftovers of interrupted unpacks, about 100 MB each.
         find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' ! -name "$package" \
           -exec rm -rf {} +
         vm_kernel_set "$cache/$package"
