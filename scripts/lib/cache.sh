@@ -27,16 +27,19 @@ ccache_env() {
 }
 
 # Phase timings: phase_begin NAME ends the running phase and starts the next; phase_end ends
-# the running one; phase_report prints one line per phase with its duration (the running one
-# marked as where the run stopped).
+# the running one; phase_note NAME SECONDS adds a job that ran in the background beside them;
+# phase_report prints one line per phase with its duration (the running one marked as where the
+# run stopped) and the time since the first phase began.
 PHASE_NAMES=()
 PHASE_SECONDS=()
 PHASE_NOW=
 PHASE_START=0
+PHASE_FIRST=
 phase_begin() {
   phase_end
   PHASE_NOW=$1
   PHASE_START=$(date +%s)
+  PHASE_FIRST=${PHASE_FIRST:-$PHASE_START}
   echo "== $1"
 }
 phase_end() {
@@ -45,15 +48,19 @@ phase_end() {
   PHASE_SECONDS+=($(($(date +%s) - PHASE_START)))
   PHASE_NOW=
 }
+phase_note() {
+  PHASE_NAMES+=("  beside: $1")
+  PHASE_SECONDS+=("$2")
+}
 phase_report() {
-  local i total=0 stopped=$PHASE_NOW
+  local i stopped=$PHASE_NOW total
   phase_end
-  [ "${#PHASE_NAMES[@]}" -gt 0 ] || return 0
-  echo "== Phase timings"
+  [ -n "$PHASE_FIRST" ] || return 0
+  total=$(($(date +%s) - PHASE_FIRST))
+  echo "== Phase timings (m:ss)"
   for i in "${!PHASE_NAMES[@]}"; do
-    total=$((total + PHASE_SECONDS[i]))
-    printf '%-58s %4d:%02d%s\n' "${PHASE_NAMES[i]}" $((PHASE_SECONDS[i] / 60)) \
-      $((PHASE_SECONDS[i] % 60)) "$([ "${PHASE_NAMES[i]}" = "$stopped" ] && echo '  (stopped here)')"
+    printf '%-64s %4d:%02d%s\n' "${PHASE_NAMES[i]}" $((PHASE_SECONDS[i] / 60)) \
+      $((PHASE_SECONDS[i] % 60)) "$([ "${PHASE_NAMES[i]}" != "$stopped" ] || echo '  <- stopped')"
   done
-  printf '%-58s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
+  printf '%-64s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
 }

@@ -42,6 +42,8 @@ tidy_check() {
   local cache plan
   cache=$(varnok_cache)/tidy
   mkdir -p "$cache"
+  # Results nobody asked for in a month belong to files long changed.
+  find "$cache" -type f -mtime +30 -delete 2>/dev/null || true
   plan=$(python3 "$ROOT/scripts/lib/tidy_plan.py" "$ROOT" "$build_dir" "$cache" "$@") || return 1
   if [ -z "$plan" ]; then
     echo "clang-tidy: every file unchanged since it last passed"

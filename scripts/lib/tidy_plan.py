@@ -102,7 +102,10 @@ def main():
         for dep in sorted(inputs):
             key.update(rel(dep).encode() + b"\0" + file_digest(dep).encode() + b"\0")
         digest = key.hexdigest()
-        if not os.path.exists(os.path.join(cache_dir, digest)):
+        marker = os.path.join(cache_dir, digest)
+        try:
+            os.utime(marker)  # still in use: kept from pruning
+        except OSError:
             print(unit, digest)
 
 
