@@ -44,7 +44,11 @@ tidy_check() {
   mkdir -p "$cache"
   # Results nobody asked for in a month belong to files long changed.
   find "$cache" -type f -mtime +30 -delete 2>/dev/null || true
-  plan=$(python3 "$ROOT/scripts/lib/tidy_plan.py" "$ROOT" "$build_dir" "$cache" "$@") || return 1
+  # Debian's Python (scripts/setup) directly: a version manager's wrapper in front of it can
+  # take seconds to start.
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
+  plan=$("$python" "$ROOT/scripts/lib/tidy_plan.py" "$ROOT" "$build_dir" "$cache" "$@") || return 1
   if [ -z "$plan" ]; then
     echo "clang-tidy: every file unchanged since it last passed"
     return 0
