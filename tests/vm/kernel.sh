@@ -11,6 +11,22 @@ vm_kernel_package() {
     sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
 }
 
+# The same answer, remembered in the cache folder until the package lists change (asking apt
+# takes seconds, more on a busy machine).
+vm_kernel_package_cached() {  # <cache-dir>
+  local stamp package
+  stamp=$(stat -c %Y /var/lib/apt/lists /var/cache/apt/pkgcache.bin 2>/dev/null | tr '\n' ' ')
+  if [ -f "$1/current" ] && [ "$(sed -n 1p "$1/current")" = "$stamp" ]; then
+    sed -n 2p "$1/current"
+    return
+  fi
+  package=$(vm_kernel_package)
+  if [ -n "$package" ] && printf '%s\n%s\n' "$stamp" "$package" >"$1/current.$$"; then
+    mv -f "$1/current.$$" "$1/current"
+  fi
+  echo "$package"
+}
+
 vm_kernel_unpack() {  # <deb> <dest>
   local deb=$1 dest=$2 tmp
   tmp=$(mktemp -d "$dest.tmp.XXXXXX")
@@ -62,7 +78,7 @@ vm_kernel_set() {  # <unpacked-dir>
 vm_kernel_fetch() {  # <cache-dir>
   local cache=$1 package
   mkdir -p "$cache"
-  package=$(vm_kernel_package)
+  package=$(vm_kernel_package_cached "$cache")
   # The machines' tests run side by side and the folder is shared between clones: one fetches,
   # the others wait and then find it there.
   local lock
