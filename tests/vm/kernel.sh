@@ -121,6 +121,10 @@ vm_kernel_fetch_locked() {  # <cache-dir> <current package, or empty where apt c
       fi
     fi
     rm -rf "$dl"
+    # No mirror: an older kernel kept from before still tests the tool.
+    for dir in "$cache"/linux-image-*; do
+      vm_kernel_set "$dir" && { echo "note: kept $(basename "$dir"); $package not fetched" >&2; return 0; }
+    done
   fi
   echo "no Debian kernel: 'apt-get download ${package:-linux-image-<abi>-amd64}' failed" >&2
   return 1
