@@ -24,14 +24,17 @@ wine_env() {
   fi
 }
 
-# wine_prefix_make <dir> — a new prefix at <dir> (which must not exist yet).
+# wine_prefix_make <dir> — a new prefix at <dir> (which must not exist yet). Fails when a step
+# failed; the prefix may still be usable then.
 wine_prefix_make() {
   (
     export WINEPREFIX=$1
-    timeout 1800 wineboot -i >/dev/null 2>&1 || true
+    code=0
+    timeout 1800 wineboot -i >/dev/null 2>&1 || code=$?
     # Wine's menu font has no Japanese glyphs: link it to the IPA font the set-up installs.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || true
+      /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || code=$?
+    exit "$code"
   )
 }
 
@@ -56,23 +59,39 @@ wine_prefix_copy() {
   kept=$cache/prefix-$key
   mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ] || return 2
   # One maker at a time; a run that waits here finds the prefix made.
+  local code=0
   (
     flock 9
     [ -f "$kept/system.reg" ] && exit 0
-    local new=$cache/new-$$
-    rm -rf "$new"
-    wine_prefix_make "$new"
+    # Halves left by a maker that was stopped (no other maker runs while we hold the lock).
+    find "$cache" -mindepth 1 -maxdepth 1 -name 'new-*' -exec rm -rf {} +
+    new=$cache/new-$$
+    made=0
+    wine_prefix_make "$new" || made=$?
     # The server keeps the registry in memory and writes it when it ends: the copy must only be
     # taken after that, and no server may stay behind on the kept prefix.
     WINEPREFIX=$new timeout 120 wineserver -w 2>/dev/null || true
     WINEPREFIX=$new wineserver -k 2>/dev/null || true
     [ -f "$new/system.reg" ] || { rm -rf "$new"; exit 1; }
+    if [ "$made" != 0 ]; then
+      # Not kept (a step failed or timed out), but used this once, as a prefix made in place.
+      rm -rf "$dest"
+      mkdir -p "$(dirname "$dest")"
+      mv "$new" "$dest"
+      echo "wine: the new prefix is not kept (a step of making it failed)" >&2
+      exit 3
+    fi
     rm -rf "$kept"
     mv "$new" "$kept"
     # Prefixes of Wine versions no longer installed.
     find "$cache" -mindepth 1 -maxdepth 1 -name 'prefix-*' ! -name "prefix-$key" \
       -exec rm -rf {} +
-  ) 9>"$cache/lock" || return 1
+  ) 9>"$cache/lock" || code=$?
+  case $code in
+    0) ;;
+    3) return 0 ;;
+    *) return 1 ;;
+  esac
   rm -rf "$dest"
   mkdir -p "$(dirname "$dest")"
   # Links stay links (z: is /); the copy belongs to whoever runs this, as Wine requires, and
