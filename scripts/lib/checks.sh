@@ -1,6 +1,7 @@
 # Source checks for the test command: clang-format as checked in (.clang-format) and clang-tidy
 # with the checked-in .clang-tidy, on our own C++ files (every tracked *.h / *.cpp; nothing in the
-# build trees). Source this file from the repository's root.
+# build trees). Source this file from the repository's root, with $ROOT set.
+source "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
 
 # our_sources — every C++ file of ours, one per line.
 our_sources() {
@@ -30,30 +31,34 @@ format_check() {
 
 # tidy_check BUILD_DIR JOBS FILE... — clang-tidy on those of the files that BUILD_DIR's
 # compile_commands.json compiles (a header through the .cpp beside it); prints the findings of
-# the files that fail only.
+# the files that fail only. A file that passed before with the same text, the same headers, the
+# same .clang-tidy and the same tools is not checked again (tidy_plan.py; the results are kept
+# outside the clone, see cache.sh). Call it after the build, whose dependency log says which
+# headers each file reads.
 tidy_check() {
   local build_dir=$1 jobs=$2
   shift 2
   [ "$#" -gt 0 ] || return 0
-  local units
-  units=$(python3 - "$build_dir/compile_commands.json" "$@" <<'EOF'
-import json, os, sys
-compiled = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
-picked = []
-for name in sys.argv[2:]:
-    for candidate in (name, os.path.splitext(name)[0] + ".cpp"):
-        path = os.path.realpath(candidate)
-        if path in compiled and path not in picked:
-            picked.append(path)
-print("\n".join(picked))
-EOF
-  )
-  [ -n "$units" ] || return 0
-  echo "clang-tidy: $(echo "$units" | wc -l) files"
+  local cache plan
+  cache=$(varnok_cache)/tidy
+  mkdir -p "$cache"
+  # Results nobody asked for in a month belong to files long changed.
+  find "$cache" -type f -mtime +30 -delete 2>/dev/null || true
+  # Debian's Python (scripts/setup) directly: a version manager's wrapper in front of it can
+  # take seconds to start.
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
+  plan=$("$python" "$ROOT/scripts/lib/tidy_plan.py" "$ROOT" "$build_dir" "$cache" "$@") || return 1
+  if [ -z "$plan" ]; then
+    echo "clang-tidy: every file unchanged since it last passed"
+    return 0
+  fi
+  echo "clang-tidy: $(echo "$plan" | wc -l) files (the others unchanged since they last passed)"
   # shellcheck disable=SC2016
-  echo "$units" | xargs -P "$jobs" -I{} sh -c \
-    'out=$(clang-tidy -p "$1" --quiet "$2" 2>&1) || { printf "%s\n" "$out"; exit 1; }' \
-    _ "$build_dir" {} || {
+  echo "$plan" | xargs -P "$jobs" -L 1 sh -c \
+    'out=$(clang-tidy -p "$1" --quiet "$3" 2>&1) || { printf "%s\n" "$out"; exit 1; }
+     [ "$4" = unknown ] || : >"$2/$4"' \
+    _ "$build_dir" "$cache" || {
     echo "clang-tidy: findings above (.clang-tidy lists the checks)" >&2
     return 1
   }

@@ -22,7 +22,10 @@ faults_init() {
   local display
   display=$(faults_free_display) || { echo "FAIL: no free display among $FAULTS_DISPLAYS" >&2; exit 1; }
   E2E_FIRST_DISPLAY=$display e2e_init "$@"
-  [ "$DISPLAY" = ":$display" ] || fail "took display $DISPLAY instead of :$display"
+  # A test started at the same moment may have won the display just found; the desktop then
+  # took the next free one, which must still be one of the range.
+  [[ " $FAULTS_DISPLAYS " == *" ${DISPLAY#:} "* ]] ||
+    fail "took display $DISPLAY, outside the range $FAULTS_DISPLAYS"
 }
 
 # Seconds since the epoch with fractions, for timings in the log.

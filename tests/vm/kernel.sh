@@ -11,6 +11,22 @@ vm_kernel_package() {
     sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
 }
 
+# The same answer, remembered in the cache folder until the package lists change (asking apt
+# takes seconds, more on a busy machine).
+vm_kernel_package_cached() {  # <cache-dir>
+  local stamp package
+  stamp=$(stat -c %Y /var/lib/apt/lists /var/cache/apt/pkgcache.bin 2>/dev/null | tr '\n' ' ')
+  if [ -f "$1/current" ] && [ "$(sed -n 1p "$1/current")" = "$stamp" ]; then
+    sed -n 2p "$1/current"
+    return
+  fi
+  package=$(vm_kernel_package)
+  if [ -n "$package" ] && printf '%s\n%s\n' "$stamp" "$package" >"$1/current.$$"; then
+    mv -f "$1/current.$$" "$1/current"
+  fi
+  echo "$package"
+}
+
 vm_kernel_unpack() {  # <deb> <dest>
   local deb=$1 dest=$2 tmp
   tmp=$(mktemp -d "$dest.tmp.XXXXXX")
@@ -60,14 +76,31 @@ vm_kernel_set() {  # <unpacked-dir>
 }
 
 vm_kernel_fetch() {  # <cache-dir>
-  local cache=$1 package deb dir
+  local cache=$1 package
   mkdir -p "$cache"
-  # Any kernel fetched before will do (asking apt which one is current takes seconds): remove
-  # the folder to fetch the current one.
-  for dir in "$cache"/linux-image-*; do
-    vm_kernel_set "$dir" && return 0
-  done
-  package=$(vm_kernel_package)
+  package=$(vm_kernel_package_cached "$cache")
+  # The machines' tests run side by side and the folder is shared between clones: one fetches,
+  # the others wait and then find it there.
+  local lock
+  exec {lock}>"$cache/lock"
+  flock "$lock"
+  local code=0
+  vm_kernel_fetch_locked "$cache" "$package" || code=$?
+  exec {lock}>&-
+  return "$code"
+}
+
+vm_kernel_fetch_locked() {  # <cache-dir> <current package, or empty where apt cannot say>
+  local cache=$1 package=$2 deb dir
+  # The kept kernel of the current package; where apt cannot say which that is (no package
+  # lists), any kernel fetched before will do.
+  if [ -n "$package" ]; then
+    vm_kernel_set "$cache/$package" && return 0
+  else
+    for dir in "$cache"/linux-image-*; do
+      vm_kernel_set "$dir" && return 0
+    done
+  fi
   if [ -n "$package" ]; then
     local dl
     dl=$(mktemp -d "$cache/download.XXXXXX")
@@ -80,7 +113,7 @@ vm_kernel_fetch() {  # <cache-dir>
       deb=$(echo "$dl"/"$package"_*.deb)
       if [ -f "$deb" ] && vm_kernel_unpack "$deb" "$cache/$package"; then
         rm -rf "$dl"
-        # Leftovers of interrupted unpacks, about 100 MB each.
+        # Older kernels and leftovers of interrupted unpacks, about 100 MB each.
         find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' ! -name "$package" \
           -exec rm -rf {} +
         vm_kernel_set "$cache/$package"
@@ -88,6 +121,10 @@ vm_kernel_fetch() {  # <cache-dir>
       fi
     fi
     rm -rf "$dl"
+    # No mirror: an older kernel kept from before still tests the tool.
+    for dir in "$cache"/linux-image-*; do
+      vm_kernel_set "$dir" && { echo "note: kept $(basename "$dir"); $package not fetched" >&2; return 0; }
+    done
   fi
   echo "no Debian kernel: 'apt-get download ${package:-linux-image-<abi>-amd64}' failed" >&2
   return 1

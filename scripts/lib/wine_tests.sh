@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Windows build's tests under Wine on a virtual desktop of their own (run, not sourced, by
+# scripts/test: beside the sanitizer and fuzz phases, or on its own). Everything it starts ends
+# with it, also when it is ended by SIGTERM.
+# Environment: VARNOK_WINE_E2E=0 leaves the end-to-end tests out.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$ROOT"
+source scripts/lib/desktop.sh
+source scripts/lib/wine.sh
+
+stop() {
+  [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+  desktop_stop
+}
+trap stop EXIT
+trap 'exit 143' TERM INT
+
+start=$(date +%s)
+desktop_start
+wine_env
+echo "-- Wine prefix ready in $(($(date +%s) - start)) s ($WINEPREFIX)"
+# Keeps one server for all the test processes; when the prefix was just made in place, the
+# server that made it is still running and this one declines (exit 2), which is just as good.
+wineserver -p 2>/dev/null || true
+wine_services_start
+# The Windows end-to-end tests start the program several times; where 32-bit Wine runs emulated
+# each start takes a minute or two, so VARNOK_WINE_E2E=0 leaves them out of a quick local run.
+# They share the prefix and its server (each test restarts the server), so they run one at a
+# time.
+if [ "${VARNOK_WINE_E2E:-1}" = 0 ]; then
+  ctest --preset windows -LE e2e
+else
+  ctest --preset windows --output-on-failure
+fi
