@@ -18,17 +18,23 @@ eventually 10 tray_has $RED || fail "icon not red for 80"
 note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
-# The tip: hovering shows it above the icon.
+# The tip: hovering shows it by the icon, a box in the system's tip colour (Qt's and Windows'
+# default, FFFFE1) that was not there before. (Its text is not readable from outside on an
+# XEmbed tray; tray_sni_e2e.sh reads it from the StatusNotifierItem's ToolTip property.)
+TIP=FFFFE1
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
+tip_x=$((IX - 200 < 0 ? 0 : IX - 200)) tip_y=$((IY - 80))
+tip_pixels() { screen_count_colour "$tip_x" "$tip_y" 300 100 "$TIP"; }
+tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
+no_tip() { ! tip_shown; }
 xdotool mousemove 300 300
 eventually 10 tray_has $RED || fail "the icon went away"
-screen_mark
+eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
 xdotool mousemove "$IX" "$IY"
-eventually 10 screen_changed || fail "no tip appeared over the icon"
-sleep 0.5
+eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
 shot=$(e2e_shot tip-80)
-note "tip shown: $shot"
+note "tip shown: $(tip_pixels) pixels of #$TIP by the icon ($shot)"
 
 # Left click hides, another shows (real pointer moves, then clicks).
 click_at "$IX" "$IY" 1
