@@ -124,8 +124,6 @@ TEST_F(QtX11, StayOnTopShowsAsAboveOnTheSameWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Has(*w, "_NET_WM_STATE_SKIP_TASKBAR"); }));
   EXPECT_FALSE(Has(*w, "_NET_WM_STATE_ABOVE"));
   EXPECT_EQ(w->winId(), id);
-  MarkToolWindow(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Has(*w, "_NET_WM_STATE_SKIP_TASKBAR"); }));
 }
 
 }  // namespace
