@@ -1,12 +1,14 @@
 // The translation of the Windows SMART request block into ATA PASS-THROUGH(16) and
 // HDIO_DRIVE_CMD, and the verdict on an SG_IO exchange and the registers it returned, from any
 // status and sense bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "formats/ata_passthrough.h"
 #include "fuzz/check.h"
@@ -54,17 +56,67 @@ void CheckHdio(const platform::SmartInBlock& in) {
   FUZZ_CHECK(*args == expected);
 }
 
-// The sense key, when the bytes are fixed (0x70/0x71, 3 bytes or more) or descriptor
-// (0x72/0x73, 8 bytes or more) sense data.
-std::optional<std::uint8_t> SenseKey(const std::uint8_t* sense, std::size_t length) {
-  if (length == 0)
-    return std::nullopt;
-  const std::uint8_t code = sense[0] & 0x7F;
-  if ((code == 0x70 || code == 0x71) && length >= 3)
-    return sense[2] & 0x0F;
-  if ((code == 0x72 || code == 0x73) && length >= 8)
-    return sense[1] & 0x0F;
-  return std::nullopt;
+// The verdict on an SG_IO exchange as SPC-4 and SAT-3 define the pieces, worked out here on its
+// own: the command reached the device (host status 0), the driver saw no error (its low nibble 0,
+// or 8: sense data follows), the SCSI status is GOOD or a CHECK CONDITION whose sense can be
+// read, the sense key is NO SENSE or RECOVERED ERROR, and the ATA status the translator
+// returned (where it did) has neither ERR (bit 0) nor DF (bit 5). The registers come from the
+// ATA Status Return descriptor (type 09h: sector count in its byte 5, status in byte 13) of
+// descriptor sense, or, for fixed sense with ASC/ASCQ 00h/1Dh, from the information field
+// (status in byte 4, sector count in byte 6).
+struct Verdict {
+  bool ok = false;
+  std::optional<std::uint8_t> count;
+  bool ambiguous = false;  // more than one status descriptor: no translator sends that
+};
+
+Verdict Judge(std::uint8_t status, std::uint16_t host, std::uint16_t driver,
+              std::span<const std::uint8_t> sense) {
+  Verdict verdict;
+  std::optional<std::uint8_t> key;
+  std::optional<std::uint8_t> ata_status;
+  if (!sense.empty()) {
+    const unsigned format = sense[0] & 0x7Fu;
+    if ((format == 0x70 || format == 0x71) && sense.size() >= 3) {
+      key = sense[2] & 0x0F;
+      const bool registers = sense.size() >= 14 && sense[12] == 0x00 && sense[13] == 0x1D;
+      if (registers) {
+        ata_status = sense[4];
+        verdict.count = sense[6];
+      }
+    } else if ((format == 0x72 || format == 0x73) && sense.size() >= 8) {
+      key = sense[1] & 0x0F;
+      // The descriptors lie within both the bytes written and the additional length.
+      const std::size_t limit = std::min<std::size_t>(sense.size(), 8u + sense[7]);
+      int found = 0;
+      for (std::size_t d = 8; d + 2 <= limit; d += 2u + sense[d + 1]) {
+        if (sense[d] == 0x09 && d + 14 <= limit) {
+          ++found;
+          ata_status = sense[d + 13];
+          verdict.count = sense[d + 5];
+        }
+      }
+      verdict.ambiguous = found > 1;
+    }
+  }
+  const unsigned driver_code = driver & 0x0Fu;
+  verdict.ok = host == 0 && (driver_code == 0 || driver_code == 8) &&
+               (status == 0x00 || (status == 0x02 && key.has_value())) && (!key || *key <= 1) &&
+               (!ata_status || (*ata_status & 0x21) == 0);
+  if (!verdict.ok)
+    verdict.count.reset();
+  return verdict;
+}
+
+// CHECK POWER MODE's sector count as ACS-4 lists it.
+ata::PowerMode PowerModeReference(std::uint8_t count) {
+  if (count == 0x00 || count == 0x01 || count == 0x40)
+    return ata::PowerMode::kStandby;  // Standby_z, Standby_y, spun down (NV cache, obsolete)
+  if (count >= 0x80 && count <= 0x83)
+    return ata::PowerMode::kIdle;  // Idle, Idle_a, Idle_b, Idle_c
+  if (count == 0xFF || count == 0x41)
+    return ata::PowerMode::kActive;  // Active or Idle; spun up (NV cache, obsolete)
+  return ata::PowerMode::kUnknown;
 }
 
 void CheckVerdict(const std::uint8_t* data, std::size_t size) {
@@ -78,46 +130,15 @@ void CheckVerdict(const std::uint8_t* data, std::size_t size) {
   std::memcpy(sense.get(), data + 5, length);
   outcome.sense = std::span<const std::uint8_t>(sense.get(), length);
 
+  const Verdict expected =
+      Judge(outcome.status, outcome.host_status, outcome.driver_status, outcome.sense);
   const bool ok = ata::SgCommandSucceeded(outcome);
-  FUZZ_CHECK(ok == ata::SgCommandSucceeded(outcome));
-  if (!ok)
-    return;
-  // A success needs a delivered command, no driver error beyond "sense follows", GOOD or a
-  // readable CHECK CONDITION, and no sense key other than NO SENSE or RECOVERED ERROR.
-  FUZZ_CHECK(outcome.host_status == 0);
-  FUZZ_CHECK((outcome.driver_status & 0x0F) == 0 || (outcome.driver_status & 0x0F) == 0x08);
-  FUZZ_CHECK(outcome.status == 0x00 || outcome.status == 0x02);
-  const std::optional<std::uint8_t> key = SenseKey(sense.get(), length);
-  FUZZ_CHECK(outcome.status == 0x00 || key.has_value());
-  FUZZ_CHECK(!key || *key == 0x0 || *key == 0x1);
-}
-
-// CHECK POWER MODE's answer: registers only from a command that succeeded; from fixed sense, the
-// sector count is byte 6 of the information field when ASC/ASCQ say it holds the registers.
-void CheckReturnedRegisters(const std::uint8_t* data, std::size_t size) {
-  ata::SgOutcome outcome;
-  outcome.status = data[0];
-  outcome.host_status = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
-  outcome.driver_status = static_cast<std::uint16_t>(data[3] | (data[4] << 8));
-  const std::size_t length = size - 5;
-  const auto sense = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
-  std::memcpy(sense.get(), data + 5, length);
-  outcome.sense = std::span<const std::uint8_t>(sense.get(), length);
-
   const std::optional<std::uint8_t> count = ata::ReturnedSectorCount(outcome);
-  if (!ata::SgCommandSucceeded(outcome)) {
-    FUZZ_CHECK(!count);
+  // Two status descriptors in one sense buffer: only that nothing crashes or reads past it.
+  if (expected.ambiguous)
     return;
-  }
-  const std::uint8_t code = length > 0 ? (sense[0] & 0x7F) : 0;
-  if ((code == 0x70 || code == 0x71) && length >= 14 && sense[12] == 0x00 && sense[13] == 0x1D)
-    FUZZ_CHECK(count == sense[6]);
-  if (count) {
-    // Whatever the drive says, it is one of the four answers.
-    const ata::PowerMode mode = ata::DecodePowerMode(*count);
-    FUZZ_CHECK(mode == ata::PowerMode::kStandby || mode == ata::PowerMode::kIdle ||
-               mode == ata::PowerMode::kActive || mode == ata::PowerMode::kUnknown);
-  }
+  FUZZ_CHECK(ok == expected.ok);
+  FUZZ_CHECK(count == expected.count);
 }
 
 }  // namespace
@@ -131,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCdb(in);
   CheckHdio(in);
   CheckVerdict(data + in.size(), size - in.size());
-  CheckReturnedRegisters(data + in.size(), size - in.size());
+  const std::uint8_t count = data[0];
+  FUZZ_CHECK(ata::DecodePowerMode(count) == PowerModeReference(count));
   return 0;
 }

@@ -55,6 +55,18 @@ std::optional<int> Reference(std::string_view s) {
   return value;
 }
 
+// A 32-bit value as decimal text, written digit by digit from its magnitude (taken in 64 bits,
+// where the most negative value has one): a "-" for negatives, no leading zeros, "0" for zero.
+std::string DecimalText(std::int32_t value) {
+  std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return value < 0 ? "-" + digits : digits;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t value = 0;
     std::memcpy(&value, data, sizeof value);
     const std::string written = IntToStr(value);
-    FUZZ_CHECK(written == std::to_string(value));
+    FUZZ_CHECK(written == DecimalText(value));
     FUZZ_CHECK(TryStrToInt(written) == value);
     FUZZ_CHECK(IniStrToIntDef(written, value == 0 ? 1 : 0) == value);
   }

@@ -63,8 +63,11 @@ void CheckDecode(const nvme::HealthLogBytes& log) {
     FUZZ_CHECK(nvme::ToDecimal(counter) == Decimal(counter));
   }
 
-  // Kelvin to the reader's byte, and through the reader's decode to the element it shows.
-  const int celsius = std::clamp(static_cast<int>(decoded.composite_kelvin) - 273, 0, 255);
+  // Kelvin to the reader's byte, and through the reader's decode to the element it shows. The
+  // byte counts the whole degrees above 273 K (NVMe's 0 °C) the drive reports, up to 255.
+  int celsius = 0;
+  while (celsius < 255 && 273u + static_cast<unsigned>(celsius) + 1 <= decoded.composite_kelvin)
+    ++celsius;
   const std::uint8_t byte = nvme::CelsiusByteFromKelvin(decoded.composite_kelvin);
   FUZZ_CHECK(byte == celsius);
   const platform::SmartSector values = platform::TemperatureValuesSector(byte);

@@ -38,6 +38,15 @@ TZibSmartArray Expected(const Sector& values, const Sector& thresholds) {
   return list;
 }
 
+// SENDCMDINPARAMS for drive 0 as the Windows driver takes it: cBufferSize 512, then IDEREGS
+// (features, sector count 1, sector number 1, cylinder 4Fh/C2h: the SMART signature, device
+// A0h: master, command B0h: SMART), the drive number and zeros to the one-byte buffer.
+platform::SmartInBlock RequestBytes(std::uint8_t features) {
+  return {0x00, 0x02, 0x00, 0x00, features, 0x01, 0x01, 0x4F, 0xC2, 0xA0, 0xB0,
+          0x00, 0x00, 0x00, 0x00, 0x00,     0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x00,     0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+}
+
 // A drive that answers the fuzzer's bytes and keeps count of what the reader does with it.
 class FuzzDrive final : public platform::IDriveIo {
  public:
@@ -61,9 +70,8 @@ class FuzzDrive final : public platform::IDriveIo {
   bool SmartRcvDriveData(platform::DriveHandle handle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
     FUZZ_CHECK(handle == kHandle && closed == 0 && queries < 2);
-    const std::uint8_t features =
-        queries == 0 ? platform::kReadAttributes : platform::kReadThresholds;
-    FUZZ_CHECK(in == BuildSmartInBlock(0, features));
+    // READ DATA (D0h) first, then READ THRESHOLDS (D1h).
+    FUZZ_CHECK(in == RequestBytes(queries == 0 ? 0xD0 : 0xD1));
     // Whatever the answer, the reader has zeroed the block first.
     for (const std::uint8_t byte : out)
       FUZZ_CHECK(byte == 0);

@@ -5,8 +5,10 @@
 # this machine's package lists, the icons against the Windows icon, and the archive's contents.
 # Both builds must have been configured (scripts/test builds them first).
 #
-# VARNOK_PACKAGE_INSTALL=1 also installs the package on this machine with apt, starts
-# /usr/bin/quorvex as a normal user in a virtual display, and removes the package again.
+# The package's program is run from a throw-away root (the package unpacked) as an ordinary user
+# in a virtual desktop: its icon docks, and SIGTERM ends it with its settings written under that
+# user's ~/.config/varnok. VARNOK_PACKAGE_INSTALL=1 also installs the package on this machine
+# with apt, runs /usr/bin/quorvex the same way, and removes the package again.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT" || exit 1
@@ -140,37 +142,65 @@ if [ -f "artifacts/$zip_name" ]; then
   done
 fi
 
+# run_as_user <program> <label> — the program as an ordinary user (nobody) with a home of its
+# own, in a virtual desktop with a tray host: its icon must dock, and a SIGTERM (the session's
+# stop) must end it with its settings written under ~/.config/varnok, private to that user.
+run_as_user() {
+  local program=$1 label=$2 user=nobody home pid code=0 ini log
+  home=$work/home-$label
+  log=$ROOT/artifacts/installed-run-$label.log
+  mkdir -p "$home" "$work/run-$label"
+  chown "$user" "$home" "$work/run-$label"
+  chmod 700 "$work/run-$label"
+  chmod 755 "$work"
+  if ! desktop_start tray; then
+    fail "$label: a virtual desktop with a tray host for the run"
+    return
+  fi
+  setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/run-$label" \
+    "$program" >"$log" 2>&1 &
+  pid=$!
+  # Docked: the grey strip of the tray host has an icon's worth of other pixels.
+  if desktop_wait 60 "$label: the program's tray icon" icon_docked; then
+    import -window root "$ROOT/artifacts/installed-run-$label.png" 2>/dev/null || true
+    pass "$label: runs as $user, its icon docked (artifacts/installed-run-$label.png)"
+  else
+    fail "$label: runs as $user, its icon docked ($(cat "$log"))"
+  fi
+  kill -TERM "$pid" 2>/dev/null
+  desktop_wait 20 "$label: the program's end after SIGTERM" program_gone "$pid" || kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || code=$?
+  check "$label: SIGTERM ends it with code 0 (got $code)" test "$code" = 0
+  ini=$home/.config/varnok/quorvex.ini
+  check "$label: settings written to ~/.config/varnok/quorvex.ini" \
+    grep -q '^\[mainform\]' "$ini"
+  check "$label: the settings file is the user's alone (0600), in a 0700 folder" test \
+    "$(stat -c '%U %a' "$ini" "$(dirname "$ini")" 2>/dev/null | tr '\n' ' ')" = "$user 600 $user 700 "
+  desktop_stop
+}
+icon_docked() {
+  local n
+  n=$(import -window root -crop 300x24+724+744 +repage -depth 8 txt:- 2>/dev/null |
+    grep -v '^#' | grep -c -v -i '#D0D0D0' || true)
+  [ "$n" -ge 20 ]
+}
+program_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+source scripts/lib/desktop.sh
+# The package's files in a throw-away root: its dependencies are what this machine resolves for
+# it (asked without installing), and its program runs from there with the system's libraries.
+check "the package's dependencies resolve here (apt-get --simulate)" bash -c \
+  "apt-get -s -q install '$deb' >'$work/simulate.log' 2>&1"
+run_as_user "$tree/usr/bin/quorvex" unpacked
+
 if [ "${VARNOK_PACKAGE_INSTALL:-0}" = 1 ]; then
-  source scripts/lib/desktop.sh
   echo "  installing $deb_name on this machine"
   if DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q "$deb" \
     >"$work/install.log" 2>&1; then
     pass "apt install ./$deb_name"
     check "/usr/bin/quorvex is installed" test -x /usr/bin/quorvex
-    user=nobody
-    mkdir -p "$work/home" "$work/run"
-    chown "$user" "$work/home" "$work/run"
-    chmod 700 "$work/run"
-    chmod 755 "$work"
-    desktop_start tray
-    # A normal user's program in the virtual display; it must still be running after a few
-    # seconds (it stops only on its exit menu entry).
-    log=$ROOT/artifacts/installed-run.log
-    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
-      env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/run" \
-      /usr/bin/quorvex >"$log" 2>&1 &
-    pid=$!
-    sleep 5
-    if kill -0 "$pid" 2>/dev/null; then
-      import -window root "$ROOT/artifacts/installed-run.png" 2>/dev/null || true
-      pass "/usr/bin/quorvex runs as $user (screenshot artifacts/installed-run.png)"
-      kill "$pid"
-    else
-      cat "$log"
-      fail "/usr/bin/quorvex runs as $user"
-    fi
-    wait "$pid" 2>/dev/null
-    desktop_stop
+    run_as_user /usr/bin/quorvex installed
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 remove -y -q varnok \
       >>"$work/install.log" 2>&1
     check "package removed again" \

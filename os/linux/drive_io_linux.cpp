@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "formats/ata_passthrough.h"
@@ -77,42 +78,63 @@ bool RefusedIoctl(int error) {
   return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-Transfer SendSgIo(int fd, const SmartInBlock& in, Sector& data) {
-  std::optional<linux_ata::Cdb> cdb = linux_ata::SmartRequestToCdb(in);
-  if (!cdb) {
-    return Transfer::kFailed;
-  }
-  std::array<std::uint8_t, 64> sense{};
+int SystemIoctl(int fd, unsigned long request, void* arg) {
+  return ioctl(fd, request, arg);
+}
+
+using DeviceIoctl = LinuxDriveIo::DeviceIoctl;
+using SenseBuffer = std::array<std::uint8_t, 64>;
+
+// One ATA PASS-THROUGH command through SG_IO; `data`, when not empty, comes from the drive.
+// nullopt when the request was not delivered, with errno in `error`; otherwise what the kernel
+// reports of the command, its sense bytes in `sense`.
+std::optional<linux_ata::SgOutcome> SendSgIo(const DeviceIoctl& send, int fd, linux_ata::Cdb& cdb,
+                                             std::span<std::uint8_t> data, SenseBuffer& sense,
+                                             int& error) {
   sg_io_hdr_t header{};
   header.interface_id = 'S';
-  header.dxfer_direction = SG_DXFER_FROM_DEV;
-  header.cmd_len = static_cast<unsigned char>(cdb->size());
+  header.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
+  header.cmd_len = static_cast<unsigned char>(cdb.size());
   header.mx_sb_len = static_cast<unsigned char>(sense.size());
   header.dxfer_len = static_cast<unsigned>(data.size());
-  header.dxferp = data.data();
-  header.cmdp = cdb->data();
+  header.dxferp = data.empty() ? nullptr : data.data();
+  header.cmdp = cdb.data();
   header.sbp = sense.data();
   header.timeout = kCommandTimeoutMs;
-  if (ioctl(fd, SG_IO, &header) != 0) {
-    return RefusedIoctl(errno) ? Transfer::kRefused : Transfer::kFailed;
+  if (send(fd, SG_IO, &header) != 0) {
+    error = errno;
+    return std::nullopt;
   }
   const std::size_t sense_length = std::min<std::size_t>(header.sb_len_wr, sense.size());
-  const linux_ata::SgOutcome outcome{
+  return linux_ata::SgOutcome{
       .status = header.status,
       .host_status = header.host_status,
       .driver_status = header.driver_status,
       .sense = std::span<const std::uint8_t>(sense.data(), sense_length),
   };
-  return linux_ata::SgCommandSucceeded(outcome) ? Transfer::kOk : Transfer::kFailed;
 }
 
-Transfer SendHdioDriveCmd(int fd, const SmartInBlock& in, Sector& data) {
+Transfer SendSmartSgIo(const DeviceIoctl& send, int fd, const SmartInBlock& in, Sector& data) {
+  std::optional<linux_ata::Cdb> cdb = linux_ata::SmartRequestToCdb(in);
+  if (!cdb) {
+    return Transfer::kFailed;
+  }
+  SenseBuffer sense{};
+  int error = 0;
+  const std::optional<linux_ata::SgOutcome> outcome = SendSgIo(send, fd, *cdb, data, sense, error);
+  if (!outcome) {
+    return RefusedIoctl(error) ? Transfer::kRefused : Transfer::kFailed;
+  }
+  return linux_ata::SgCommandSucceeded(*outcome) ? Transfer::kOk : Transfer::kFailed;
+}
+
+Transfer SendHdioDriveCmd(const DeviceIoctl& send, int fd, const SmartInBlock& in, Sector& data) {
   std::optional<linux_ata::HdioArgs> args = linux_ata::SmartRequestToHdio(in);
   if (!args) {
     return Transfer::kFailed;
   }
   // No timeout field here: the kernel applies its own command timeout to this path.
-  if (ioctl(fd, HDIO_DRIVE_CMD, args->data()) != 0) {
+  if (send(fd, HDIO_DRIVE_CMD, args->data()) != 0) {
     return Transfer::kFailed;
   }
   std::copy_n(args->begin() + linux_ata::kHdioHeaderSize, data.size(), data.begin());
@@ -121,48 +143,35 @@ Transfer SendHdioDriveCmd(int fd, const SmartInBlock& in, Sector& data) {
 
 // Asks an ATA disk whether it spins, without spinning it up. kUnknown when the disk or the path
 // to it cannot tell (USB bridges without pass-through, no rights to send commands).
-linux_ata::PowerMode AskPowerMode(int fd) {
+linux_ata::PowerMode AskPowerMode(const DeviceIoctl& send, int fd) {
   linux_ata::Cdb cdb = linux_ata::CheckPowerModeCdb();
-  std::array<std::uint8_t, 64> sense{};
-  sg_io_hdr_t header{};
-  header.interface_id = 'S';
-  header.dxfer_direction = SG_DXFER_NONE;
-  header.cmd_len = static_cast<unsigned char>(cdb.size());
-  header.mx_sb_len = static_cast<unsigned char>(sense.size());
-  header.cmdp = cdb.data();
-  header.sbp = sense.data();
-  header.timeout = kCommandTimeoutMs;
-  if (ioctl(fd, SG_IO, &header) != 0) {
-    if (!RefusedIoctl(errno)) {
+  SenseBuffer sense{};
+  int error = 0;
+  const std::optional<linux_ata::SgOutcome> outcome = SendSgIo(send, fd, cdb, {}, sense, error);
+  if (!outcome) {
+    if (!RefusedIoctl(error)) {
       return linux_ata::PowerMode::kUnknown;
     }
     linux_ata::HdioNoDataArgs args = linux_ata::CheckPowerModeHdio();
-    if (ioctl(fd, HDIO_DRIVE_CMD, args.data()) != 0) {
+    if (send(fd, HDIO_DRIVE_CMD, args.data()) != 0) {
       return linux_ata::PowerMode::kUnknown;
     }
     return linux_ata::DecodePowerMode(args[linux_ata::kHdioReturnedSectorCount]);
   }
-  const std::size_t sense_length = std::min<std::size_t>(header.sb_len_wr, sense.size());
-  const linux_ata::SgOutcome outcome{
-      .status = header.status,
-      .host_status = header.host_status,
-      .driver_status = header.driver_status,
-      .sense = std::span<const std::uint8_t>(sense.data(), sense_length),
-  };
-  const std::optional<std::uint8_t> count = linux_ata::ReturnedSectorCount(outcome);
+  const std::optional<std::uint8_t> count = linux_ata::ReturnedSectorCount(*outcome);
   return count ? linux_ata::DecodePowerMode(*count) : linux_ata::PowerMode::kUnknown;
 }
 
-Transfer SendAtaRequest(int fd, const SmartInBlock& in, Sector& data) {
-  Transfer result = SendSgIo(fd, in, data);
+Transfer SendAtaRequest(const DeviceIoctl& send, int fd, const SmartInBlock& in, Sector& data) {
+  Transfer result = SendSmartSgIo(send, fd, in, data);
   if (result == Transfer::kRefused) {
     data.fill(0);
-    result = SendHdioDriveCmd(fd, in, data);
+    result = SendHdioDriveCmd(send, fd, in, data);
   }
   return result;
 }
 
-std::optional<nvme::HealthLogBytes> ReadHealthLog(int fd) {
+std::optional<nvme::HealthLogBytes> ReadHealthLog(const DeviceIoctl& send, int fd) {
   nvme::HealthLogBytes log{};
   const nvme::AdminCmdBytes bytes = nvme::HealthLogAdminCmd(kCommandTimeoutMs);
   nvme_admin_cmd cmd{};
@@ -170,7 +179,7 @@ std::optional<nvme::HealthLogBytes> ReadHealthLog(int fd) {
   cmd.addr = reinterpret_cast<std::uintptr_t>(log.data());
   // Below zero: the request never reached the drive (no CAP_SYS_ADMIN, not an NVMe node);
   // above zero: the drive's own error status.
-  if (ioctl(fd, NVME_IOCTL_ADMIN_CMD, &cmd) != 0) {
+  if (send(fd, NVME_IOCTL_ADMIN_CMD, &cmd) != 0) {
     return std::nullopt;
   }
   return log;
@@ -187,9 +196,10 @@ void PutSector(const Sector& sector, SmartOutBlock& out) {
 
 }  // namespace
 
-LinuxDriveIo::LinuxDriveIo(linux_drive::SystemRoots roots, NodeOpener open_node)
+LinuxDriveIo::LinuxDriveIo(linux_drive::SystemRoots roots, NodeOpener open_node, DeviceIoctl ioctl)
     : numbering_(std::move(roots)),
-      open_node_(open_node ? std::move(open_node) : NodeOpener(OpenNode)) {}
+      open_node_(open_node ? std::move(open_node) : NodeOpener(OpenNode)),
+      ioctl_(ioctl ? std::move(ioctl) : DeviceIoctl(SystemIoctl)) {}
 
 std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
   const std::optional<int> number = linux_drive::ParsePhysicalDrivePath(path);
@@ -279,7 +289,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
   drive.values = Values::kNotAnswered;
   std::optional<Sector> table_without_temperature;
   if (static_cast<bool>(drive.fd) && drive.nvme) {
-    if (const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(drive.fd.get())) {
+    if (const std::optional<nvme::HealthLogBytes> log = ReadHealthLog(ioctl_, drive.fd.get())) {
       const nvme::HealthLog health = nvme::DecodeHealthLog(*log);
       PutSector(TemperatureValuesSector(nvme::CelsiusByteFromKelvin(health.composite_kelvin)), out);
       last_answer_.source = AnswerSource::kNvmeLog;
@@ -294,7 +304,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
       return false;
     }
     Sector data{};
-    if (SendAtaRequest(drive.fd.get(), in, data) == Transfer::kOk) {
+    if (SendAtaRequest(ioctl_, drive.fd.get(), in, data) == Transfer::kOk) {
       if (SectorHasTemperature(data)) {
         PutSector(data, out);
         last_answer_.source = AnswerSource::kAtaSmart;
@@ -397,7 +407,7 @@ bool LinuxDriveIo::AnswerFromAtaDrive(OpenDrive& drive, const SmartInBlock& in,
     return false;
   }
   Sector data{};
-  if (SendAtaRequest(drive.fd.get(), in, data) != Transfer::kOk) {
+  if (SendAtaRequest(ioctl_, drive.fd.get(), in, data) != Transfer::kOk) {
     return false;
   }
   PutSector(data, out);
@@ -407,7 +417,7 @@ bool LinuxDriveIo::AnswerFromAtaDrive(OpenDrive& drive, const SmartInBlock& in,
 bool LinuxDriveIo::Asleep(OpenDrive& drive) {
   // Asked once per open: the reader's two requests follow each other at once.
   if (!drive.power) {
-    drive.power = AskPowerMode(drive.fd.get());
+    drive.power = AskPowerMode(ioctl_, drive.fd.get());
   }
   return *drive.power == linux_ata::PowerMode::kStandby;
 }

@@ -21,10 +21,14 @@ class LinuxDriveIo final : public IDriveIo {
  public:
   /// Opens a device node: a file descriptor, or -1 with errno set (open(2)'s contract).
   using NodeOpener = std::function<int(const char* node, int flags)>;
+  /// Sends a request to an opened node: ioctl(2)'s contract (0, or -1 with errno set).
+  using DeviceIoctl = std::function<int(int fd, unsigned long request, void* arg)>;
 
-  /// `roots` are where the kernel's views live and `open_node` opens device nodes; tests point
-  /// them at a fake tree and stand in for the rights they lack or have.
-  explicit LinuxDriveIo(linux_drive::SystemRoots roots = {}, NodeOpener open_node = {});
+  /// `roots` are where the kernel's views live, `open_node` opens device nodes and `ioctl`
+  /// sends them commands; tests point them at a fake tree and stand in for the rights they
+  /// lack or have and for the drive behind the node.
+  explicit LinuxDriveIo(linux_drive::SystemRoots roots = {}, NodeOpener open_node = {},
+                        DeviceIoctl ioctl = {});
 
   DriveHandle OpenDevice(const std::string& path) override;
   OpenFailure LastOpenFailure() const override { return last_failure_; }
@@ -71,6 +75,7 @@ class LinuxDriveIo final : public IDriveIo {
   // The reader and the tool call from one thread; describing a drive may settle drive 0.
   mutable linux_drive::DriveNumbering numbering_;
   NodeOpener open_node_;
+  DeviceIoctl ioctl_;
   std::map<std::intptr_t, OpenDrive> open_;
   std::intptr_t next_handle_ = 1;
   OpenFailure last_failure_ = OpenFailure::kNone;

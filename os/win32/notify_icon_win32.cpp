@@ -174,14 +174,34 @@ void Win32ShellNotify::Remember(std::uint32_t message, const NOTIFYICONDATAW& da
   shown.data.hIcon = shown.icon.get();
 }
 
-void Win32ShellNotify::AddAllAgain() {
+bool Win32ShellNotify::AddAllAgain() {
+  for (auto& entry : shown_)
+    entry.second.refused = true;
+  return AddRefusedAgain();
+}
+
+bool Win32ShellNotify::AddRefusedAgain() {
+  bool all_added = true;
   for (auto& [key, shown] : shown_) {
     // Windows of ours that went away meanwhile would only leave dead icons behind.
-    if (!IsWindow(key.first))
+    if (!shown.refused || !IsWindow(key.first)) {
+      shown.refused = false;
       continue;
-    NOTIFYICONDATAW data = shown.data;
-    shell_(NIM_ADD, &data);
+    }
+    shown.refused = !AddAgain(shown);
+    all_added = all_added && !shown.refused;
   }
+  return all_added;
+}
+
+bool Win32ShellNotify::AddAgain(Shown& shown) {
+  NOTIFYICONDATAW data = shown.data;
+  if (shell_(NIM_ADD, &data) != FALSE)
+    return true;
+  // A busy shell may time out on an add it then carries out; an icon it already has refuses
+  // a second add but takes a change.
+  data = shown.data;
+  return shell_(NIM_MODIFY, &data) != FALSE;
 }
 
 }  // namespace platform::win32

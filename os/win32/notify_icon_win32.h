@@ -40,8 +40,12 @@ class Win32ShellNotify final : public IShellNotify {
   bool Shell_NotifyInfoA(std::uint32_t message, const NotifyInfoBlock& block) override;
 
   /// The shell's taskbar was created again (Explorer restarted, or started after us): adds
-  /// every icon that was added and not deleted since, with its last image and tip.
-  void AddAllAgain();
+  /// every icon that was added and not deleted since, with its last image and tip. False when
+  /// the shell refused some of them (a shell still starting, or too busy to answer in time):
+  /// AddRefusedAgain then tries those once more.
+  bool AddAllAgain();
+  /// Adds again the icons the shell refused at the last try; true once none is left.
+  bool AddRefusedAgain();
   /// The registered "TaskbarCreated" message that announces it.
   static UINT TaskbarCreatedMessage();
 
@@ -51,10 +55,12 @@ class Win32ShellNotify final : public IShellNotify {
   struct Shown {
     NOTIFYICONDATAW data{};
     ScopedIcon icon;
+    bool refused = false;  // by the shell at the last add after a new taskbar
   };
   using Key = std::pair<HWND, UINT>;
 
   void Remember(std::uint32_t message, const NOTIFYICONDATAW& data);
+  bool AddAgain(Shown& shown);
 
   ShellNotifyIconWFunction shell_;
   std::map<Key, Shown> shown_;

@@ -6,23 +6,48 @@
 
 DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# desktop_wait <seconds> <what> <command...> — runs the command until it succeeds, for at most
+# that many real seconds; on a timeout says on stderr that <what> did not come up, and returns 1.
+desktop_wait() {
+  local seconds=$1 what=$2 now deadline
+  shift 2
+  now=${EPOCHREALTIME/./}
+  deadline=$((now + seconds * 1000000))
+  while :; do
+    "$@" && return 0
+    now=${EPOCHREALTIME/./}
+    [ "$now" -lt "$deadline" ] || break
+    sleep 0.05
+  done
+  echo "desktop: $what did not come up within $seconds s" >&2
+  return 1
+}
+
 desktop_free_display() {
   local n=${1:-90}
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   echo ":$n"
 }
 
+# tray_manager_ready — whether a tray manager has taken the notification area of the screen.
+# Its selection window carries the tray's orientation, set just before the selection is taken;
+# the panel's own window comes up earlier, before the panel looks for icons at all.
+tray_manager_ready() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    xprop -id "$id" _NET_SYSTEM_TRAY_ORIENTATION 2>/dev/null | grep -q ' = ' && return 0
+  done
+  return 1
+}
+
 # tray_host_start — starts the tray host on $DISPLAY in the background; prints nothing, sets
-# TRAY_HOST_PID.
+# TRAY_HOST_PID. Returns once the host manages the notification area: a Qt program looks for a
+# tray once, when it shows its icon, and one that finds none never docks. Returns 1 (and says
+# so) when the host does not come up.
 tray_host_start() {
   tint2 -c "$DESKTOP_LIB/tint2rc" >/dev/null 2>&1 &
   TRAY_HOST_PID=$!
-  # Clients that look for a tray right away (Qt asks once) need its panel up first.
-  for _ in $(seq 1 100); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && break
-    sleep 0.05
-  done
-  sleep 0.3
+  desktop_wait 20 "the tray host (tint2, pid $TRAY_HOST_PID)" tray_manager_ready
 }
 
 # desktop_run_dir — makes the private folder of this desktop (bus, panel settings, compositor
@@ -57,10 +82,7 @@ dbus_session_start() {
 EOF
   dbus-daemon --config-file="$dir/bus.conf" --nofork --print-address=1 >"$dir/address" 2>/dev/null &
   DESKTOP_PIDS+=($!)
-  for _ in $(seq 1 100); do
-    [ -s "$dir/address" ] && break
-    sleep 0.05
-  done
+  desktop_wait 10 "the session bus (dbus-daemon)" test -s "$dir/address" || return 1
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -103,18 +125,12 @@ sni_host_start() {
     "${SNI_ENV[@]}" "${store:-/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd}" >/dev/null 2>&1 &
     SNI_STORE_PID=$!
     DESKTOP_PIDS+=("$SNI_STORE_PID")
-    for _ in $(seq 1 100); do
-      bus_has org.xfce.Xfconf && break
-      sleep 0.05
-    done
+    desktop_wait 10 "the panel's settings store (xfconfd)" bus_has org.xfce.Xfconf || return 1
   fi
   "${SNI_ENV[@]}" xfce4-panel --disable-wm-check --sm-client-disable >/dev/null 2>&1 &
   SNI_HOST_PID=$!
-  for _ in $(seq 1 200); do
-    sni_host_ready && break
-    sleep 0.05
-  done
-  sleep 0.3
+  # Qt asks the watcher once whether a host is there, when the program shows its icon.
+  desktop_wait 20 "the StatusNotifierItem host (xfce4-panel)" sni_host_ready
 }
 
 # sni_host_stop — ends the panel and the process of its notification area.
@@ -148,22 +164,26 @@ weston_start() {
   WESTON_PID=$!
   DESKTOP_PIDS+=("$WESTON_PID")
   WESTON_X_DISPLAY=
-  for _ in $(seq 1 100); do
-    if [ -S "$XDG_RUNTIME_DIR/$socket" ]; then
-      [ ${#xwayland[@]} -eq 0 ] && break
-      WESTON_X_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n1)
-      [ -n "$WESTON_X_DISPLAY" ] && break
-    fi
-    sleep 0.05
-  done
+  desktop_wait 20 "the Wayland compositor (weston, its socket $socket)" \
+    test -S "$XDG_RUNTIME_DIR/$socket" || return 1
   export WAYLAND_DISPLAY=$socket
-  # The desktop shell's panel and background come up just after the socket.
-  sleep 0.5
+  if [ ${#xwayland[@]} -gt 0 ]; then
+    desktop_wait 20 "weston's XWayland" weston_x_display "$log" || return 1
+    WESTON_X_DISPLAY=$(weston_x_display "$log")
+  fi
+  # The desktop shell's panel and background come up just after the socket: the compositor is
+  # ready once its output can be captured.
+  desktop_wait 20 "weston's screenshots" weston_shot "$DESKTOP_RUN/first-shot.png"
+}
+weston_x_display() {
+  sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$1" | head -n1 | grep .
 }
 
-# weston_shot <file> — the compositor's whole output as a PNG (its debug screenshot protocol).
+# weston_shot <file> — the compositor's whole output now, as a PNG (its debug screenshot
+# protocol). Fails, leaving no file, when no capture could be made.
 weston_shot() {
   local dir f
+  rm -f "$1"
   dir=$(mktemp -d "$DESKTOP_RUN/shot.XXXXXX")
   (cd "$dir" && timeout 10 weston-screenshooter >/dev/null 2>&1) || true
   f=$(find "$dir" -name '*.png' | head -n1)
@@ -175,6 +195,9 @@ weston_shot() {
 # desktop_start [tray|sni] — exports DISPLAY and DESKTOP_PIDS; "tray" also starts the XEmbed
 # tray host (its id is DESKTOP_PIDS[2]), "sni" a private session bus and the StatusNotifierItem
 # host (SNI_HOST_PID).
+# xvfb_settled <pid> — the server answers, or it has ended (it lost the display to another).
+xvfb_settled() { ! kill -0 "$1" 2>/dev/null || xdpyinfo >/dev/null 2>&1; }
+
 desktop_start() {
   DESKTOP_OUTER_DISPLAY=${DISPLAY-}
   DESKTOP_OUTER_BUS=${DBUS_SESSION_BUS_ADDRESS-}
@@ -188,12 +211,7 @@ desktop_start() {
     export DISPLAY
     Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
-    for _ in $(seq 1 100); do
-      kill -0 "$xvfb" 2>/dev/null || break
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.05
-    done
-    sleep 0.2
+    desktop_wait 20 "the X server (Xvfb on $DISPLAY)" xvfb_settled "$xvfb" || return 1
     kill -0 "$xvfb" 2>/dev/null && break
     wait "$xvfb" 2>/dev/null || true
     n=$((${DISPLAY#:} + 1))
@@ -206,16 +224,18 @@ desktop_start() {
   chmod 700 "$XDG_RUNTIME_DIR"
   case "${1:-}" in
     tray)
-      tray_host_start
+      tray_host_start || { DESKTOP_PIDS+=("$TRAY_HOST_PID") && return 1; }
       DESKTOP_PIDS+=("$TRAY_HOST_PID")
       ;;
     sni)
-      dbus_session_start
-      sni_host_start
+      dbus_session_start || return 1
+      sni_host_start || return 1
       ;;
   esac
-  sleep 0.5
+  # The window manager has taken the screen once it announces what it supports.
+  desktop_wait 20 "the window manager (openbox)" window_manager_ready
 }
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 desktop_stop() {
   local i pid

@@ -36,9 +36,12 @@ e2e_init() {
   fi
   E2E_PID=
   E2E_PIDS=()
-  # Waits stretch on Windows: the 32-bit Wine may run emulated here, where a start takes minutes.
+  # Every wait is a budget in real seconds, sized for a native run with room for a busy machine.
+  # The one place it stretches: the 32-bit Wine may run emulated here (qemu-user), where a
+  # program start takes a minute or more and every reaction several seconds, so under Wine each
+  # budget is multiplied by E2E_SCALE.
   E2E_SCALE=1
-  [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-30}
+  [ "$E2E_SYSTEM" = windows ] && E2E_SCALE=${E2E_WINE_SCALE:-20}
   E2E_SLACK=0
   [ "$E2E_SYSTEM" = windows ] && E2E_SLACK=3
   if [ "$E2E_SYSTEM" = windows ]; then
@@ -48,8 +51,9 @@ e2e_init() {
     wineserver -k 2>/dev/null || true
     wineserver -p 2>/dev/null || true
   fi
-  DESKTOP_FIRST_DISPLAY=${E2E_FIRST_DISPLAY:-$((100 + RANDOM % 200))} desktop_start "${4:-tray}"
   trap e2e_cleanup EXIT
+  DESKTOP_FIRST_DISPLAY=${E2E_FIRST_DISPLAY:-$((100 + RANDOM % 200))} desktop_start "${4:-tray}" ||
+    fail "the virtual desktop did not come up (see above)"
   if [ "$E2E_SYSTEM" = windows ]; then wine_shell_start; fi
 }
 
@@ -94,31 +98,38 @@ start_program() {
 # command substitution: only this shell can wait for its child.)
 wait_exit() {
   local code=0
-  for _ in $(seq 1 $((100 * E2E_SCALE))); do
-    kill -0 "$E2E_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$E2E_PID" 2>/dev/null && fail "the program did not end"
+  eventually 10 program_ended || fail "the program did not end"
   wait "$E2E_PID" || code=$?
   E2E_PID=
   E2E_EXIT=$code
 }
+program_ended() { ! kill -0 "$E2E_PID" 2>/dev/null; }
 
-# The visible top-level window titled exactly "Varnok" (the monitor window).
-find_window() {
-  local w
-  for _ in $(seq 1 $((150 * E2E_SCALE))); do
-    w=$(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null | while read -r id; do
-      # the monitor window is the 100 x 65 one; the about window is much larger
-      local g
-      g=$(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')
-      [ "$g" != "0x0" ] && [ "$g" != "1x1" ] && echo "$id"
-    done | head -n1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
+# The visible top-level window titled exactly "Varnok" (the monitor window); waits for it.
+find_window() { eventually 30 monitor_window; }
+monitor_window() {
+  local id g
+  for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
+    # the monitor window is the 100 x 65 one; the about window is much larger
+    g=$(window_size "$id")
+    [ "$g" != "0x0" ] && [ "$g" != "1x1" ] && { echo "$id"; return 0; }
   done
   return 1
 }
+
+# move_window <window> <x> <y> — asks for the move; waits until the window has left its place.
+move_window() {
+  local before
+  before=$(frame_origin "$1")
+  xdotool windowmove "$1" "$2" "$3"
+  eventually 10 origin_not "$1" "$before" || fail "window $1 did not move from $before"
+}
+origin_not() { [ "$(frame_origin "$1")" != "$2" ]; }
+# managed <window> — the window manager has framed the window (its frame extents are set).
+managed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; }
+# above <window> / not_above <window> — whether the window is kept on top.
+above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+not_above() { ! above "$1"; }
 
 # Outer frame position of a managed window: its client origin minus the frame extents.
 frame_origin() {
@@ -146,14 +157,11 @@ menu_key() {
 }
 # other_window — waits for a visible window titled "Varnok" besides the monitor window (the
 # about window or an error box) and prints its id.
-other_window() {
-  local id s
-  for _ in $(seq 1 $((50 * E2E_SCALE))); do
-    for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
-      s=$(window_size "$id")
-      case $s in 100x65 | 1x1 | 0x0) ;; *) echo "$id" && return 0 ;; esac
-    done
-    sleep 0.1
+other_window() { eventually 10 another_window; }
+another_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Varnok$' 2>/dev/null); do
+    case $(window_size "$id") in 100x65 | 1x1 | 0x0) ;; *) echo "$id" && return 0 ;; esac
   done
   return 1
 }
@@ -167,11 +175,17 @@ is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable';
 # net_state <window> — the _NET_WM_STATE atoms of the window's managed top-level.
 net_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null || true; }
 
-# e2e_shot <label> — saves the whole screen as an artefact; prints the path.
+# e2e_shot <label> — saves the whole screen now as an artefact; prints the path, or nothing
+# (and a note on stderr) when no capture could be made: never an older file of the same name.
 e2e_shot() {
   local f="$E2E_ART/e2e-$E2E_SYSTEM-$E2E_NAME-$1.png"
-  import -window root "$f" 2>/dev/null || return 0
-  echo "$f"
+  rm -f "$f"
+  if import -window root "$f" 2>/dev/null && [ -s "$f" ]; then
+    echo "$f"
+  else
+    rm -f "$f"
+    echo "-- no screenshot could be taken for $1" >&2
+  fi
 }
 
 # count_colour <window> <x> <y> <w> <h> <RRGGBB> — how many pixels of the region have it.
@@ -214,7 +228,7 @@ screen_changed() {
 popup_click() {
   screen_mark
   click_at "$1" "$2" 3
-  eventually 5 screen_changed || fail "no menu opened at $1,$2"
+  eventually 10 screen_changed || fail "no menu opened at $1,$2"
   sleep 0.3
 }
 
@@ -235,15 +249,26 @@ menu_exit() {
   click_in "$m" $((w - 12)) $((h - 8))
 }
 
+# eventually <seconds> <command...> — runs the command until it succeeds or the budget (in real
+# seconds, times E2E_SCALE) is spent. On a timeout it says what it waited for, saves a fresh
+# screenshot and returns 1; the caller decides whether that fails the test. What the command
+# prints goes to stdout, so a finder can be used in a command substitution.
+E2E_TIMEOUTS=0
 eventually() {
-  # eventually <seconds> <command...> — retries until it succeeds.
-  local t=$1
+  local budget=$(($1 * ${E2E_SCALE:-1}))
   shift
-  local n=$((t * 10 * E2E_SCALE))
-  for _ in $(seq 1 "$n"); do
+  local now deadline
+  now=${EPOCHREALTIME/./}
+  deadline=$((now + budget * 1000000))
+  while :; do
     "$@" && return 0
+    now=${EPOCHREALTIME/./}
+    [ "$now" -lt "$deadline" ] || break
     sleep 0.1
   done
+  E2E_TIMEOUTS=$((E2E_TIMEOUTS + 1))
+  echo "-- waited $budget s in vain for: $*" >&2
+  e2e_shot "timeout-$BASHPID-$E2E_TIMEOUTS" >&2
   return 1
 }
 

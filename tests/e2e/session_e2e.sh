@@ -20,18 +20,16 @@ linux_cases() {
   set_drive 38
   start_program
   W=$(find_window) || fail "no window"
-  eventually 20 tray_has $LIME || fail "no icon docked"
-  xdotool windowmove "$W" 310 210
+  eventually 30 tray_has $LIME || fail "no icon docked"
+  move_window "$W" 310 210
   tick_box
-  eventually 3 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
-    fail "the box did not put the window on top"
-  sleep 0.5
+  eventually 10 above "$W" || fail "the box did not put the window on top"
   read -r fx fy < <(frame_origin "$W")
   e2e_shot sigterm-before >/dev/null
   kill -TERM "$E2E_PID"
   wait_exit
   [ "$E2E_EXIT" = 0 ] || fail "SIGTERM: exit code $E2E_EXIT"
-  eventually 5 tray_empty || fail "SIGTERM: icon left in the tray"
+  eventually 10 tray_empty || fail "SIGTERM: icon left in the tray"
   [ -f "$E2E_INI" ] || fail "SIGTERM: no settings file"
   at "$(ini_value mainform left)" "$(ini_value mainform top)" "$fx" "$fy" &&
     [ "$(ini_value formmein stay)" = 1 ] || fail "SIGTERM: saved $(cat "$E2E_INI"), window at $fx $fy"
@@ -45,7 +43,7 @@ linux_cases() {
   W=$(find_window) || fail "no window on the second start"
   kill -TERM "$E2E_PID"
   E=$(other_window) || fail "SIGTERM with an unwritable file: no error box"
-  sleep 0.5
+  eventually 10 managed "$E" || fail "SIGTERM with an unwritable file: the error box is not framed"
   shot=$(e2e_shot sigterm-write-error)
   kill -0 "$E2E_PID" || fail "the program ended despite the write error"
   kill -TERM "$E2E_PID"
@@ -76,8 +74,7 @@ linux_cases() {
     >"$E2E_WORK/installed.log" 2>&1 &
   E2E_PID=$!
   W=$(find_window) || fail "installed: no window ($(cat "$E2E_WORK/installed.log"))"
-  xdotool windowmove "$W" 120 140
-  sleep 0.5
+  move_window "$W" 120 140
   read -r fx fy < <(frame_origin "$W")
   menu_key x
   wait_exit
@@ -125,8 +122,8 @@ windows_cases() {
   # A minimised start, from a folder whose name code page 932 cannot spell, on a Japanese
   # system: nothing on screen but the tray icon until the icon is clicked.
   start_in "$E2E_WORK/Ünïcødé" ja_JP.UTF-8 minimised
-  eventually 150 tray_has $LIME || fail "minimised start: no icon docked"
-  sleep 2
+  # Lime: the start-up has run through to the first reading, after the window's first showing.
+  eventually 30 tray_has $LIME || fail "minimised start: no icon docked"
   monitor_shown && fail "minimised start: the monitor window is on screen"
   shot=$(e2e_shot minimised)
   note "minimised start in Ünïcødé (code page 932): only the tray icon ($shot)"
@@ -135,8 +132,7 @@ windows_cases() {
   click_at "$IX" "$IY" 1
   W=$(find_window) || fail "the tray icon's click did not bring the window back"
   e2e_shot restored >/dev/null
-  xdotool windowmove "$W" 250 150
-  sleep 1
+  move_window "$W" 250 150
   read -r fx fy < <(frame_origin "$W")
   read -r IX IY < <(icon_centre) || true
   popup_click "$IX" "$IY"
@@ -156,15 +152,15 @@ windows_cases() {
   mkdir "$E2E_INI"
   menu_key x
   E=$(other_window) || fail "日本語テスト: no error box for the unwritable file"
-  sleep 1
+  eventually 10 managed "$E" || fail "日本語テスト: the error box is not framed"
   shot=$(e2e_shot write-error-japanese-folder)
   xdotool key Return
-  eventually 10 bash -c "! xwininfo -id $E 2>/dev/null | grep -q IsViewable" || true
+  box_gone() { ! is_viewable "$E"; }
+  eventually 10 box_gone || fail "日本語テスト: the error box did not close on Enter"
   kill -0 "$E2E_PID" || fail "日本語テスト: the program ended despite the write error"
   rmdir "$E2E_INI"
   note "write error for 日本語テスト shown ($shot)"
-  xdotool windowmove "$W" 330 220
-  sleep 1
+  move_window "$W" 330 220
   read -r fx fy < <(frame_origin "$W")
   # WM_QUERYENDSESSION to every window (the close queries), then WM_ENDSESSION.
   LANG=C.UTF-8 LC_ALL=C.UTF-8 wineboot --end-session --shutdown >"$E2E_WORK/wineboot.log" 2>&1 ||

@@ -9,7 +9,7 @@ RESTART_TOOL=${3:+$(realpath "$3")}
 set_drive 25
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"
-eventually 20 tray_has $AQUA || fail "no aqua icon docked for 25"
+eventually 30 tray_has $AQUA || fail "no aqua icon docked for 25"
 note "icon docked, aqua for 25"
 refresh 50
 eventually 10 tray_has $LIME || fail "icon not lime for 50"
@@ -18,43 +18,48 @@ eventually 10 tray_has $RED || fail "icon not red for 80"
 note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
-# The tip: hovering shows it above the icon.
+# The tip: hovering shows it by the icon, a box in the system's tip colour (Qt's and Windows'
+# default, FFFFE1) that was not there before. (Its text is not readable from outside on an
+# XEmbed tray; tray_sni_e2e.sh reads it from the StatusNotifierItem's ToolTip property.)
+TIP=FFFFE1
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
+tip_x=$((IX - 200 < 0 ? 0 : IX - 200)) tip_y=$((IY - 80))
+tip_pixels() { screen_count_colour "$tip_x" "$tip_y" 300 100 "$TIP"; }
+tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
+no_tip() { ! tip_shown; }
 xdotool mousemove 300 300
-sleep 0.5
-screen_mark
+eventually 10 tray_has $RED || fail "the icon went away"
+eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
 xdotool mousemove "$IX" "$IY"
-eventually 3 screen_changed || fail "no tip appeared over the icon"
-sleep 0.5
+eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
 shot=$(e2e_shot tip-80)
-note "tip shown: $shot"
+note "tip shown: $(tip_pixels) pixels of #$TIP by the icon ($shot)"
 
 # Left click hides, another shows (real pointer moves, then clicks).
 click_at "$IX" "$IY" 1
-eventually 5 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
-sleep 0.5
+eventually 10 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
 click_at "$IX" "$IY" 1
-eventually 5 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
+eventually 10 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
 note "left click hides and shows"
 
 # A tray host that goes away and comes back gets the icon again.
 if [ "$E2E_SYSTEM" = linux ]; then
   kill "${DESKTOP_PIDS[2]}"
   wait "${DESKTOP_PIDS[2]}" 2>/dev/null || true
-  eventually 5 tray_empty || fail "icon still shown without a tray host"
-  tray_host_start
+  eventually 10 tray_empty || fail "icon still shown without a tray host"
+  tray_host_start || fail "the tray host did not come back up"
   DESKTOP_PIDS[2]=$TRAY_HOST_PID
-  eventually 20 tray_has $RED || fail "icon did not come back after the tray host restarted"
+  eventually 30 tray_has $RED || fail "icon did not come back after the tray host restarted"
   note "icon back after the tray host restarted"
 elif [ -n "$RESTART_TOOL" ]; then
   (cd "$E2E_WORK" && exec wine "$RESTART_TOOL") >"$E2E_WORK/restart.log" 2>&1 &
   tool=$!
   # Its start takes as long as the program's; it ends by itself when it finds nothing to do.
-  eventually 20 bash -c "grep -q deleted '$E2E_WORK/restart.log' || ! kill -0 $tool 2>/dev/null" || true
+  eventually 30 bash -c "grep -q deleted '$E2E_WORK/restart.log' || ! kill -0 $tool 2>/dev/null" || true
   grep -q deleted "$E2E_WORK/restart.log" || fail "shell stand-in did not run: $(cat "$E2E_WORK/restart.log")"
-  eventually 5 tray_empty || fail "icon not removed by the shell stand-in"
-  eventually 20 tray_has $RED || fail "icon not re-added after TaskbarCreated"
+  eventually 10 tray_empty || fail "icon not removed by the shell stand-in"
+  eventually 30 tray_has $RED || fail "icon not re-added after TaskbarCreated"
   wait "$tool" || true
   note "icon re-added after TaskbarCreated"
 fi
@@ -66,6 +71,6 @@ e2e_shot tray-menu >/dev/null
 menu_exit
 wait_exit
 [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
-eventually 5 tray_empty || fail "icon left in the tray after the exit"
+eventually 10 tray_empty || fail "icon left in the tray after the exit"
 note "menu exit: code 0, icon gone"
 echo "PASS"

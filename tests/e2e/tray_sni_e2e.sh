@@ -15,6 +15,7 @@ dbus-monitor --session "type='method_call',interface='org.kde.StatusNotifierItem
 E2E_PIDS+=($!)
 # calls_mark, then calls_since — the methods the host called on the icon or its menu since.
 calls_mark() { CALLS_MARK=$(stat -c %s "$E2E_WORK/calls.log"); }
+calls_made() { [ -n "$(calls_since)" ]; }
 calls_since() {
   tail -c +$((CALLS_MARK + 1)) "$E2E_WORK/calls.log" | tr -d '\0' |
     sed -n 's/^method call .*member=\([A-Za-z]*\).*/\1/p' | tr '\n' ' ' | sed 's/ $//'
@@ -23,7 +24,7 @@ calls_since() {
 set_drive 25
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"
-eventually 20 tray_has $AQUA || fail "no aqua icon on the host for 25"
+eventually 30 tray_has $AQUA || fail "no aqua icon on the host for 25"
 note "icon shown, aqua for 25"
 refresh 50
 eventually 10 tray_has $LIME || fail "icon not lime for 50"
@@ -44,47 +45,49 @@ tip_is() {
   dbus-send --session --print-reply --dest="$SERVICE" "$OBJECT" org.freedesktop.DBus.Properties.Get \
     string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null | grep -q "string \"$1\""
 }
-eventually 5 tip_is "80℃" || fail "the item's tip is not 80℃"
+eventually 10 tip_is "80℃" || fail "the item's tip is not 80℃"
 
 # The host shows the tip when the pointer rests on the icon.
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
 xdotool mousemove 300 300
-sleep 0.5
+eventually 10 tray_has $RED || fail "the icon went away"
 screen_mark
 xdotool mousemove "$IX" "$IY"
-eventually 5 screen_changed || fail "no tip appeared over the icon"
-sleep 0.5
+eventually 10 screen_changed || fail "no tip appeared over the icon"
 note "tip 80℃ shown: $(e2e_shot tip-80)"
 
 # Left click: the host calls Activate once, on release; the tray hides, then shows, the window.
 calls_mark
 click_at "$IX" "$IY" 1
-eventually 5 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
+eventually 10 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not hide"
 [ "$(calls_since)" = Activate ] || fail "a left click made the host call: $(calls_since)"
-sleep 0.5
 click_at "$IX" "$IY" 1
-eventually 5 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
+eventually 10 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "second left click did not show"
 note "left click: Activate; hides and shows"
 
 # Middle click: SecondaryActivate, which the tray takes for a middle button (no window change).
-sleep 0.5
+# The window's state is judged once a later click's effect shows that the program has handled
+# the middle click: a left click (Activate) after it hides the window, which it would show had
+# the middle click hidden it.
 calls_mark
 click_at "$IX" "$IY" 2
-for _ in $(seq 1 30); do
-  [ -n "$(calls_since)" ] && break
-  sleep 0.1
-done
-sleep 0.3
+eventually 10 calls_made || fail "a middle click made the host call nothing"
 [ "$(calls_since)" = SecondaryActivate ] || fail "a middle click made the host call: $(calls_since)"
-is_viewable "$W" || fail "a middle click hid the window"
+calls_mark
+click_at "$IX" "$IY" 1
+eventually 10 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
+  fail "a middle click changed the window (the next left click did not hide it)"
+[ "$(calls_since)" = Activate ] || fail "the left click after it made the host call: $(calls_since)"
+click_at "$IX" "$IY" 1
+eventually 10 bash -c "xwininfo -id $W 2>/dev/null | grep -q IsViewable" || fail "left click did not show"
 note "middle click: SecondaryActivate"
 
 # A host that goes away and comes back shows the icon again (Qt registers it anew).
 sni_host_stop
-eventually 5 tray_empty || fail "icon still shown without a host"
-sni_host_start
-eventually 20 tray_has $RED || fail "icon did not come back after the host restarted"
+eventually 10 tray_empty || fail "icon still shown without a host"
+sni_host_start || fail "the StatusNotifierItem host did not come back up"
+eventually 30 tray_has $RED || fail "icon did not come back after the host restarted"
 note "icon back after the host restarted"
 
 # Right click: the host never calls ContextMenu; it draws the menu the program published and
@@ -104,5 +107,5 @@ menu_exit
 wait_exit
 [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
 note "exit entry: $(calls_since); code 0"
-eventually 5 tray_empty || fail "icon left on the host after the exit"
+eventually 10 tray_empty || fail "icon left on the host after the exit"
 echo "PASS"

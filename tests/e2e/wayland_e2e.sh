@@ -16,14 +16,14 @@ for tool in weston weston-screenshooter xfce4-panel; do
 done
 e2e_init "$1" "$2" wayland sni
 sni_host_ready || fail "the StatusNotifierItem host did not come up"
-weston_start xwayland
+weston_start xwayland || fail "the compositor did not come up (see above)"
 [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || fail "weston did not start"
 [ -n "$WESTON_X_DISPLAY" ] || fail "weston started no XWayland"
 note "weston on $WAYLAND_DISPLAY, XWayland on $WESTON_X_DISPLAY, tray host on $DISPLAY"
 
-shot() {  # shot <label> — the compositor's output; prints the path
+shot() {  # shot <label> — the compositor's output now; prints the path, or fails with no file
   local f="$E2E_ART/e2e-linux-wayland-$1.png"
-  weston_shot "$f" || fail "no screenshot of the compositor"
+  weston_shot "$f" || { echo "-- no screenshot of the compositor for $1" >&2 && return 1; }
   echo "$f"
 }
 # png_count <file> <RRGGBB> — how many pixels have the colour.
@@ -36,8 +36,9 @@ gauge_in() {
   [ "$(png_count "$1" 00FFFF)" -ge 20 ] && [ "$(png_count "$1" 00FF00)" -ge 20 ] &&
     [ "$(png_count "$1" FF0000)" -ge 20 ] && [ "$(png_count "$1" 000080)" -ge 10 ]
 }
-gauge_shown() { gauge_in "$(shot "$1")"; }
-gauge_gone() { ! gauge_in "$(shot "$1")"; }
+# Both judge a fresh capture of the compositor's output; no capture is neither.
+gauge_shown() { local f && f=$(shot "$1") && gauge_in "$f"; }
+gauge_gone() { local f && f=$(shot "$1") && ! gauge_in "$f"; }
 # client_at <file> — the top left corner of the client area in a screenshot, from the lime arc,
 # whose bounding box starts 22 pixels right of the client area's left edge and 2 below its top.
 client_at() {
@@ -64,7 +65,7 @@ exit_from_tray() {
   menu_exit
   wait_exit
   [ "$E2E_EXIT" = 0 ] || fail "exit code $E2E_EXIT"
-  eventually 5 tray_empty || fail "icon left on the host after the exit"
+  eventually 10 tray_empty || fail "icon left on the host after the exit"
 }
 X() { DISPLAY=$WESTON_X_DISPLAY "$@"; }
 
@@ -73,7 +74,7 @@ stored 200 300 1
 set_drive 25
 start_with -u QT_QPA_PLATFORM DISPLAY="$WESTON_X_DISPLAY" WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
 W=$(X find_window) || fail "no X11 window on XWayland: the program did not use xcb"
-eventually 20 tray_has $AQUA || fail "no aqua icon on the host for 25"
+eventually 30 tray_has $AQUA || fail "no aqua icon on the host for 25"
 eventually 10 gauge_shown xwayland-25 || fail "the gauge is not on the compositor's output"
 [ "$(X window_size "$W")" = 100x65 ] || fail "the X11 window's client area is $(X window_size "$W")"
 # The wishes go to the compositor's X11 window manager, which keeps what it supports: the
@@ -97,7 +98,7 @@ note "XWayland: tray exit, code 0"
 # ---- 2. The user's platform wins over XWayland ------------------------------------------
 stored 200 300 0
 start_with DISPLAY="$WESTON_X_DISPLAY" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" QT_QPA_PLATFORM=wayland
-eventually 20 tray_has $AQUA || fail "no icon on the host with QT_QPA_PLATFORM=wayland"
+eventually 30 tray_has $AQUA || fail "no icon on the host with QT_QPA_PLATFORM=wayland"
 eventually 10 gauge_shown user-wayland || fail "the gauge is not on the compositor's output"
 [ -z "$(X xdotool search --name '^Varnok$' 2>/dev/null || true)" ] ||
   fail "QT_QPA_PLATFORM=wayland was not followed: an X11 window appeared"
@@ -108,7 +109,7 @@ note "QT_QPA_PLATFORM=wayland followed: no X11 window, gauge on the compositor"
 stored 200 300 1
 set_drive 80
 start_with -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
-eventually 20 tray_has $RED || fail "no red icon on the host for 80"
+eventually 30 tray_has $RED || fail "no red icon on the host for 80"
 eventually 10 gauge_shown wayland-80 || fail "the gauge is not on the compositor's output"
 read -r cx cy < <(client_at "$E2E_ART/e2e-linux-wayland-wayland-80.png") || fail "gauge not found"
 note "Wayland: asked for the frame at 300,200; the compositor put the client area at $cx,$cy"
@@ -123,12 +124,11 @@ tip_found() {
         2>/dev/null
     done | grep -q 'string "80℃"'
 }
-eventually 5 tip_found || fail "the item's tip is not 80℃"
+eventually 10 tip_found || fail "the item's tip is not 80℃"
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "no tray icon"
 click_at "$IX" "$IY" 1
 eventually 10 gauge_gone wayland-hidden || fail "a left click on the icon did not hide the window"
-sleep 0.5
 click_at "$IX" "$IY" 1
 eventually 10 gauge_shown wayland-shown || fail "a second left click did not show the window"
 note "Wayland: tip 80℃, left click hides and shows"

@@ -13,31 +13,33 @@ set_drive 38
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"
 note "monitor window $W"
-sleep 0.5
 
-size=$(window_size "$W")
-[ "$size" = "100x65" ] || fail "client area is $size, not 100x65"
+size_is_100x65() { [ "$(window_size "$W")" = 100x65 ]; }
+eventually 10 size_is_100x65 || fail "client area is $(window_size "$W"), not 100x65"
 
+# The state is set before the window is mapped; the window manager reflects it once it manages
+# the window, which its frame extents show.
+eventually 10 managed "$W" || fail "the window manager did not take the window"
 state=$(net_state "$W")
 case "$state" in *_NET_WM_STATE_SKIP_TASKBAR*) ;; *) fail "no skip-taskbar state: $state" ;; esac
 note "off the task bar: $state"
 
-eventually 5 hub_is "$LIME" || fail "the gauge does not show 38 (hub not lime)"
+eventually 10 hub_is "$LIME" || fail "the gauge does not show 38 (hub not lime)"
 [ "$(count_colour "$W" 0 0 100 65 "$NAVY")" -ge 10 ] || fail "no navy needle or ticks"
 shot=$(e2e_shot window-38)
 note "screenshot $shot"
 
 # Enter on the first activation runs a refresh, which picks up the new temperature.
 refresh 75
-eventually 5 hub_is "$RED" || fail "Enter did not refresh (hub not red after 75)"
+eventually 10 hub_is "$RED" || fail "Enter did not refresh (hub not red after 75)"
 note "Enter refreshed to 75"
 
 # The always-on-top box, on the same native window.
 click_in "$W" 91 8
-eventually 3 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+eventually 10 bash -c "xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
   fail "ticking the box did not make the window topmost"
 click_in "$W" 91 8
-eventually 3 bash -c "! xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+eventually 10 bash -c "! xprop -id $W _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
   fail "clearing the box did not end topmost"
 note "always-on-top toggles on window $W"
 
@@ -45,7 +47,7 @@ note "always-on-top toggles on window $W"
 # its exit ends the program with code 0.
 e2e_shot before-hide >/dev/null
 click_in "$W" 8 8
-eventually 3 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
+eventually 10 bash -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" ||
   fail "the hide button did not hide the window"
 note "hide button hides"
 read -r IX IY < <(icon_centre) || true

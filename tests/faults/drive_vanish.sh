@@ -9,18 +9,33 @@ faults_init linux "$1" drive-vanish
 # The gauge's hub takes the zone colour of the value shown.
 hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
 shows() { hub_is "$1" && tray_has "$1"; }
+# handled — waits until the program has handled every input sent so far: its tray icon, clicked
+# after them, has hidden the window and shown it again. (A refresh runs on the program's one
+# thread, so a later click's effect means the refresh before it is done; the icon's clicks leave
+# the window's keyboard focus where the refresh key expects it.)
+visible() { is_viewable "$W"; }
+hidden() { ! visible; }
+handled() {
+  local x y
+  read -r x y < <(icon_centre) || true
+  [ -n "${x:-}" ] || fail "no tray icon"
+  click_at "$x" "$y" 1
+  eventually 10 hidden || fail "the tray icon's click did not hide the window"
+  click_at "$x" "$y" 1
+  eventually 10 visible || fail "the tray icon's second click did not show the window"
+}
 
 set_drive 38
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"
-eventually 20 shows "$LIME" || fail "38 not shown (hub and tray lime)"
+eventually 30 shows "$LIME" || fail "38 not shown (hub and tray lime)"
 note "38 shown"
 
 for gone in removed silent; do
   if [ "$gone" = removed ]; then rm -f "$E2E_BASE.drive"; else set_drive none; fi
   for _ in 1 2 3; do
     refresh
-    sleep 1
+    handled
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended without its drive"
     shows "$LIME" || fail "the last reading was not kept with the drive $gone"
   done
@@ -30,11 +45,11 @@ for gone in removed silent; do
   set_drive 80
   start=$(now)
   refresh
-  eventually 5 shows "$RED" || fail "80 not shown after the drive came back"
+  eventually 10 shows "$RED" || fail "80 not shown after the drive came back"
   note "drive back: 80 shown $(elapsed "$start") s after the refresh"
   set_drive 38
   refresh
-  eventually 5 shows "$LIME" || fail "38 not shown again"
+  eventually 10 shows "$LIME" || fail "38 not shown again"
 done
 
 # Still a working program: the menu's exit ends it with code 0.

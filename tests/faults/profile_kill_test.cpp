@@ -26,13 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "formats/profile_text.h"
-
 extern char** environ;
 
 namespace {
 
-using platform::profile_text::SetString;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 200;
@@ -49,6 +46,35 @@ constexpr const char* kUnknownLines =
     "top=12\r\n"
     "[tail]\r\n"
     "z=\"0\"\r\n";
+
+// The lines above that the program does not know, in their order: every state of the file must
+// hold them all.
+const std::vector<std::string> kForeignLines = {"; Varnok settings, edited by hand",
+                                                "[other]",
+                                                "foo = bar ; not a comment",
+                                                "",
+                                                "[mainform]",
+                                                "; where the window was",
+                                                "width=9",
+                                                "[tail]",
+                                                "z=\"0\""};
+
+bool KeepsForeignLines(const std::string& text) {
+  std::size_t at = 0;
+  for (const std::string& line : kForeignLines) {
+    const std::size_t found = text.find(line + "\r\n", at);
+    if (found == std::string::npos || (found != 0 && text[found - 1] != '\n'))
+      return false;
+    at = found + line.size() + 2;
+  }
+  return true;
+}
+
+// The text with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
 
 class Folder {
  public:
@@ -113,12 +139,16 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-// One way a round can start: the file before the first write, and what the key is set to.
+// One way a round can start: the file before the first write, what the key is set to, and the
+// file after a write of each value, as the profile rules lay it out: a key's line keeps its
+// place, a new key follows the last line of its section, a new section goes at the end.
 struct Start {
   const char* what;
   std::optional<std::string> file;  // nullopt: no file yet
   const char* section;
   const char* key;
+  std::string first;    // after "-800"
+  std::string second;   // after "5"
   bool linked = false;  // a second name (hard link) for the file
 };
 
@@ -130,13 +160,25 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
   // Of different lengths, so that a write in place cut short shows.
   const char* const values[2] = {"-800", "5"};
 
+  const std::string old = kUnknownLines;
   const std::vector<Start> starts = {
-      {"existing key", kUnknownLines, "mainform", "top"},
-      {"new key", kUnknownLines, "mainform", "left"},
-      {"new section", kUnknownLines, "formmein", "stay"},
-      {"no file yet", std::nullopt, "mainform", "top"},
-      {"hard-linked file", kUnknownLines, "mainform", "top", true},
+      {"existing key", old, "mainform", "top", Replaced(old, "top=12\r\n", "top=-800\r\n"),
+       Replaced(old, "top=12\r\n", "top=5\r\n")},
+      {"new key", old, "mainform", "left", Replaced(old, "top=12\r\n", "top=12\r\nleft=-800\r\n"),
+       Replaced(old, "top=12\r\n", "top=12\r\nleft=5\r\n")},
+      {"new section", old, "formmein", "stay", old + "[formmein]\r\nstay=-800\r\n",
+       old + "[formmein]\r\nstay=5\r\n"},
+      {"no file yet", std::nullopt, "mainform", "top", "[mainform]\r\ntop=-800\r\n",
+       "[mainform]\r\ntop=5\r\n"},
+      {"hard-linked file", old, "mainform", "top", Replaced(old, "top=12\r\n", "top=-800\r\n"),
+       Replaced(old, "top=12\r\n", "top=5\r\n"), true},
   };
+  for (const Start& start : starts) {
+    if (start.file) {
+      EXPECT_TRUE(KeepsForeignLines(start.first)) << start.what;
+      EXPECT_TRUE(KeepsForeignLines(start.second)) << start.what;
+    }
+  }
 
   // How long the writer takes to start and to write, to spread the kills over its whole life.
   const auto timed = [&](const char* writes) {
@@ -172,9 +214,8 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
     }
     // The states the file may be in: as it was, or after any number of writes.
     const std::string before = start.file.value_or("");
-    const std::string first = SetString(before, start.section, start.key, values[0]);
-    const std::string second = SetString(first, start.section, start.key, values[1]);
-    ASSERT_EQ(SetString(second, start.section, start.key, values[0]), first);
+    const std::string& first = start.first;
+    const std::string& second = start.second;
 
     const pid_t writer = StartWriter({file, start.section, start.key, values[0], values[1], "0"});
     ASSERT_GT(writer, 0);
@@ -213,7 +254,10 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
     }
     ASSERT_FALSE(outcome.empty()) << start.what << ", round " << round << ": the file is neither "
                                   << "the old nor a new one:\n"
-                                  << *now;
+                                  << now.value_or("(none)");
+    if (start.file && now && outcome != "cut short, old contents in the backup") {
+      EXPECT_TRUE(KeepsForeignLines(*now)) << start.what << ", round " << round << ":\n" << *now;
+    }
     if (outcome == "no file") {
       ASSERT_FALSE(start.file) << start.what << ", round " << round << ": the file is gone";
     }

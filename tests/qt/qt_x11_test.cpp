@@ -118,7 +118,10 @@ TEST_F(QtX11, StayOnTopShowsAsAboveOnTheSameWindow) {
   QTest::qWait(100);
   form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  QTest::qWait(200);
+  // A stale request would reach the window manager before a later one: once the later one's
+  // effect shows (the window back on the task bar), the earlier ones have all been handled.
+  MarkToolWindow(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Has(*w, "_NET_WM_STATE_SKIP_TASKBAR"); }));
   EXPECT_FALSE(Has(*w, "_NET_WM_STATE_ABOVE"));
   EXPECT_EQ(w->winId(), id);
 }

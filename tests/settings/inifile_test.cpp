@@ -249,11 +249,17 @@ TEST_F(SettingsOnTheSystemProfile, FirstCloseCreatesTheFileAndTheNextStartReadsI
   SaveSettings();
   EXPECT_EQ(Contents(path), "[mainform]\r\ntop=32\r\nleft=-800\r\n[formmein]\r\nstay=1\r\n");
 
+  // The next start reads a file as a person or another program may leave it: other spelling,
+  // blanks, LF line ends, another order, hexadecimal; none of it the values saved above.
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "[FormMein]\nStay = 7\n[MainForm]\nLeft=0x1F\n  top =-12\n";
+  }
   Form1->SetBounds(5, 5, 100, 65);
   Form1->CheckBox1->SetChecked(false);
   LoadSettings();
-  EXPECT_EQ(Form1->Top(), 32);
-  EXPECT_EQ(Form1->Left(), -800);
+  EXPECT_EQ(Form1->Top(), -12);
+  EXPECT_EQ(Form1->Left(), 31);
   EXPECT_TRUE(Form1->CheckBox1->Checked());
   EXPECT_TRUE(StayOnTop);
 }

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "os/profile.h"
+#include "tests/support/as_ordinary_user.h"
 
 namespace {
 
@@ -459,8 +461,10 @@ TEST_F(ProfileLinuxFiles, AFoldersDefaultAclDoesNotCreepIn) {
 }
 
 TEST_F(ProfileLinuxFiles, PermissionsAreHonoured) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission checks do not apply to root";
+  if (const std::optional<bool> passed = test_support::RerunAsOrdinaryUser()) {
+    EXPECT_TRUE(*passed) << "the run as an ordinary user failed (its output is above)";
+    return;
+  }
   Put(file, "[a]\nk=1\n");
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
   EXPECT_EQ(Get(file, "a", "k"), "\"D\"");

@@ -15,6 +15,7 @@
 #include "os/process.h"
 #include "os/profile.h"
 #include "settings/inifile_.h"
+#include "tests/support/as_ordinary_user.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -166,8 +167,10 @@ TEST_F(SettingsFolder, ALinkInPlaceOfTheFileStaysALink) {
 }
 
 TEST_F(SettingsFolder, AFolderThatCannotBeMadeIsLeftToTheWrite) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission checks do not apply to root";
+  if (const std::optional<bool> passed = test_support::RerunAsOrdinaryUser()) {
+    EXPECT_TRUE(*passed) << "the run as an ordinary user failed (its output is above)";
+    return;
+  }
   fs::permissions(root, fs::perms(0555));
   const fs::path file = root / "cfg" / "varnok" / "quorvex.ini";
   platform::PrepareSettingsFile(file.string());  // no exception, nothing made

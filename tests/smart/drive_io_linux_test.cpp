@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/hdreg.h>
+#include <scsi/sg.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "smart/USmart.h"
 #include "tests/smart/fake_sys.h"
@@ -119,11 +125,12 @@ class LinuxSensorTest : public testing::Test {
     }
   }
 
-  LinuxDriveIo Io(LinuxDriveIo::NodeOpener opener = {}) const {
+  LinuxDriveIo Io(LinuxDriveIo::NodeOpener opener = {},
+                  LinuxDriveIo::DeviceIoctl ioctl = {}) const {
     return LinuxDriveIo({.sys = sys.sys().string(),
                          .dev = sys.dev().string(),
                          .mountinfo = sys.mountinfo().string()},
-                        std::move(opener));
+                        std::move(opener), std::move(ioctl));
   }
 
   static int Refuse(const char*, int) {
@@ -261,6 +268,151 @@ TEST_F(LinuxSensorTest, HandlesAreNotFileDescriptors) {
   EXPECT_TRUE(io.SmartRcvDriveData(second, BuildSmartInBlock(1, platform::kReadAttributes), out));
   io.CloseDevice(second);
   io.CloseDevice(second);  // twice: harmless
+}
+
+}  // namespace
+
+namespace {
+
+// An ATA disk behind the node, as SAT and ACS describe it: it answers ATA PASS-THROUGH(16)
+// through SG_IO or, where the driver has no SG_IO, HDIO_DRIVE_CMD. CHECK POWER MODE (E5h)
+// returns `power` in the sector count; SMART READ DATA (B0h/D0h) a table whose attribute 194
+// reads 41 °C. Every ATA command it is sent is recorded.
+struct FakeAtaDisk {
+  bool sg_io = true;
+  std::uint8_t power = 0xFF;
+  std::vector<std::string> commands;
+
+  static constexpr std::uint8_t kCheckPowerMode = 0xE5;
+  static constexpr std::uint8_t kSmart = 0xB0;
+
+  int operator()(int, unsigned long request, void* arg) {
+    if (request == SG_IO) {
+      if (!sg_io) {
+        errno = ENOTTY;
+        return -1;
+      }
+      auto* header = static_cast<sg_io_hdr_t*>(arg);
+      const std::uint8_t* cdb = header->cmdp;
+      if (header->interface_id != 'S' || header->cmd_len != 16 || cdb[0] != 0x85) {
+        errno = EINVAL;
+        return -1;
+      }
+      const std::uint8_t command = cdb[14];
+      const std::uint8_t features = cdb[4];
+      Record("sg", command, features);
+      header->status = 0;
+      header->host_status = 0;
+      header->driver_status = 0;
+      header->sb_len_wr = 0;
+      if (command == kCheckPowerMode) {
+        // CK_COND (byte 2, bit 5) asks for the registers back: CHECK CONDITION, sense key
+        // RECOVERED ERROR, ASC/ASCQ 00h/1Dh, with an ATA Status Return descriptor (09h).
+        if ((cdb[2] & 0x20) == 0)
+          return 0;
+        const std::uint8_t sense[] = {0x72, 0x01, 0x00,  0x1D, 0, 0, 0, 14, 0x09, 0x0C, 0x00,
+                                      0x00, 0x00, power, 0,    0, 0, 0, 0,  0,    0x40, 0x50};
+        std::memcpy(header->sbp, sense, std::min<std::size_t>(sizeof sense, header->mx_sb_len));
+        header->sb_len_wr = static_cast<unsigned char>(sizeof sense);
+        header->status = 0x02;
+        header->masked_status = 0x01;
+        header->driver_status = 0x08;  // DRIVER_SENSE
+        return 0;
+      }
+      if (command == kSmart && header->dxfer_direction == SG_DXFER_FROM_DEV &&
+          header->dxfer_len == 512) {
+        Table(features, static_cast<std::uint8_t*>(header->dxferp));
+        return 0;
+      }
+      errno = EIO;
+      return -1;
+    }
+    if (request == HDIO_DRIVE_CMD) {
+      auto* args = static_cast<std::uint8_t*>(arg);
+      Record("hdio", args[0], args[2]);
+      if (args[0] == kCheckPowerMode) {
+        args[0] = 0x50;  // status, error, sector count written back
+        args[1] = 0;
+        args[2] = power;
+        return 0;
+      }
+      if (args[0] == kSmart) {
+        Table(args[2], args + 4);
+        return 0;
+      }
+    }
+    errno = ENOTTY;
+    return -1;
+  }
+
+  void Record(const char* path, std::uint8_t command, std::uint8_t features) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s %02X/%02X", path, command, features);
+    commands.emplace_back(text);
+  }
+
+  // READ DATA: revision 0x0010, attribute 194 (flags 0x0022, value 100/100, raw 41 °C) in the
+  // first of the 30 12-byte slots; READ THRESHOLDS: its threshold 0. Byte 511 makes the sum of
+  // all 512 bytes zero.
+  static void Table(std::uint8_t features, std::uint8_t* sector) {
+    std::fill_n(sector, 512, 0);
+    sector[0] = 0x10;
+    sector[2] = 194;
+    if (features == 0xD0) {
+      sector[3] = 0x22;
+      sector[5] = 100;
+      sector[6] = 100;
+      sector[7] = 41;
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < 511; ++i)
+      sum += sector[i];
+    sector[511] = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+  }
+};
+
+TEST_F(LinuxSensorTest, ASleepingDriveGetsNoSmartReadAndNoSensorRead) {
+  struct Case {
+    bool sg_io;
+    std::uint8_t power;
+    std::vector<std::string> commands;  // sent during one query: values, then thresholds
+    bool answered;                      // 41 from the drive's own table
+  };
+  const Case cases[] = {
+      {true, 0x00, {"sg E5/00"}, false},  // Standby_z: asked once per open, then left alone
+      {true, 0x01, {"sg E5/00"}, false},  // Standby_y
+      {true, 0xFF, {"sg E5/00", "sg B0/D0", "sg B0/D1"}, true},  // active or idle
+      {true, 0x80, {"sg E5/00", "sg B0/D0", "sg B0/D1"}, true},  // idle
+      {false, 0x00, {"hdio E5/00"}, false},                      // no SG_IO: the old interface
+      {false, 0xFF, {"hdio E5/00", "hdio B0/D0", "hdio B0/D1"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "SG_IO " << c.sg_io << ", power 0x" << std::hex << int{c.power});
+    FakeAtaDisk disk{.sg_io = c.sg_io, .power = c.power, .commands = {}};
+    LinuxDriveIo io = Io({}, std::ref(disk));
+    TZibSmartArray list{{194, 0, 0, 0, 0, {50}}};
+    ASSERT_EQ(QuerySmartAttributes(1, list, io), TSmartOpen::Opened);
+    std::vector<std::string> ata_commands;  // the refused SG_IO attempts are not ATA commands
+    std::copy_if(
+        disk.commands.begin(), disk.commands.end(), std::back_inserter(ata_commands),
+        [&](const std::string& command) { return c.sg_io || command.starts_with("hdio"); });
+    EXPECT_EQ(ata_commands, c.commands);
+    const platform::AnswerReport answer = io.LastAnswer();
+    if (c.answered) {
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list[0].Id, 194);
+      EXPECT_EQ(list[0].RawData[0], 41);
+      EXPECT_EQ(answer.source, AnswerSource::kAtaSmart);
+      EXPECT_FALSE(answer.standby);
+    } else {
+      // drivetemp's sensor (29 °C) would wake the disk just the same: it is not read either.
+      EXPECT_TRUE(list.empty());
+      EXPECT_TRUE(answer.standby);
+      EXPECT_EQ(answer.source, AnswerSource::kNone);
+      EXPECT_EQ(answer.sensor, "");
+    }
+  }
 }
 
 }  // namespace

@@ -288,6 +288,20 @@ TEST_F(RootDiskTest, DriveZeroIsTheRootDiskThenNaturalOrder) {
   EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"sda", "nvme0n1", "sdb", "vdb"}));
 }
 
+TEST_F(RootDiskTest, RootOnARemovableDiskGivesItNoNumber) {
+  // A system run from a USB stick: removable media are never numbered, so the stick is neither
+  // drive 0 nor any other, and drive 0 is the first fixed disk by name, as with no root disk.
+  const fs::path stick = sys.sys() /
+                         "devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/"
+                         "target6:0:0/6:0:0:0/sdc";
+  sys.Partition(stick, "sdc1", "8:33");
+  sys.Mountinfo(smart_test::FakeSys::MountLine("8:33", "/", "ext4", "/dev/sdc1"));
+  ASSERT_EQ(FindRootDisk(Roots()), "sdc");
+  DriveNumbering numbering(Roots());
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "sda", "sdb", "vdb"}));
+  EXPECT_EQ(numbering.Disks().front(), "nvme0n1");
+}
+
 TEST_F(RootDiskTest, WithoutARootDiskTheOrderIsNatural) {
   sys.Mountinfo(smart_test::FakeSys::MountLine("0:52", "/", "overlay", "overlay"));
   DriveNumbering numbering(Roots());

@@ -164,6 +164,65 @@ TEST_F(NotifyIconWin32, ADeletedIconOrADeadWindowIsNotAddedAgain) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A shell that refuses every add and change of icon 2 while `busy` is set (as one that is still
+// starting, or too slow to answer in time); the rest it takes and records.
+bool busy = false;
+BOOL WINAPI BusyShell(DWORD message, PNOTIFYICONDATAW data) {
+  RecordShell(message, data);
+  return busy && data->uID == 2 ? FALSE : TRUE;
+}
+// A shell that timed out on an add it then carried out: it refuses a second add of the icon.
+BOOL WINAPI ShellThatHasTheIcon(DWORD message, PNOTIFYICONDATAW data) {
+  RecordShell(message, data);
+  return message == NIM_ADD ? FALSE : TRUE;
+}
+
+TEST_F(NotifyIconWin32, IconsTheNewTaskbarRefusedAreOfferedAgainUntilItTakesThem) {
+  Win32ShellNotify busy_shell{&BusyShell};
+  ScopedIcon lime = SolidIcon(0x00FF00);
+  busy_shell.Shell_NotifyIconA(platform::kNimAdd, Block(Window(), 1, lime.get(), "one"));
+  busy_shell.Shell_NotifyIconA(platform::kNimAdd, Block(Window(), 2, lime.get(), "two"));
+  calls.clear();
+
+  busy = true;
+  EXPECT_FALSE(busy_shell.AddAllAgain());
+  // Both added; the refused one also tried as a change, in case the shell had it after all.
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].data.uID, 1u);
+  EXPECT_EQ(calls[1].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(calls[1].data.uID, 2u);
+  EXPECT_EQ(calls[2].message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(calls[2].data.uID, 2u);
+
+  calls.clear();
+  EXPECT_FALSE(busy_shell.AddRefusedAgain());  // still busy: only icon 2 is tried again
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].data.uID, 2u);
+
+  busy = false;
+  calls.clear();
+  EXPECT_TRUE(busy_shell.AddRefusedAgain());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(calls[0].data.uID, 2u);
+  EXPECT_EQ(std::wstring(calls[0].data.szTip), L"two");
+
+  calls.clear();
+  EXPECT_TRUE(busy_shell.AddRefusedAgain());  // nothing left to offer
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(NotifyIconWin32, AnIconTheShellAlreadyHasCountsAsAddedWhenItTakesTheChange) {
+  Win32ShellNotify shell_with_icon{&ShellThatHasTheIcon};
+  ScopedIcon lime = SolidIcon(0x00FF00);
+  shell_with_icon.Shell_NotifyIconA(platform::kNimAdd, Block(Window(), 1, lime.get(), "one"));
+  calls.clear();
+  EXPECT_TRUE(shell_with_icon.AddAllAgain());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(calls[1].colour, 0x00FF00u);
+}
+
 TEST_F(NotifyIconWin32, TheTaskbarCreatedMessageIsTheRegisteredOne) {
   const UINT message = Win32ShellNotify::TaskbarCreatedMessage();
   EXPECT_GE(message, 0xC000u);

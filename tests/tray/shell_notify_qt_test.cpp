@@ -264,15 +264,25 @@ TEST_F(QtShell, ATrayWidgetThatGoesIsForgotten) {
   EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{513, 516, 517}));
 }
 
-TEST_F(QtShell, NothingIsDeliveredToAWindowThatWentAwayOrWithoutACallbackMessage) {
+TEST_F(QtShell, NothingIsDeliveredForAnIconWithoutACallbackMessage) {
   QSystemTrayIcon* silent = Add(2, 2 | 4);  // icon and tip, no message
+  QSystemTrayIcon* icon = Add(1);
   emit silent->activated(QSystemTrayIcon::Trigger);
+  // Clicked after it: its messages arriving show that the earlier click was handled too.
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(receiver->mouse_messages, (std::vector<std::intptr_t>{513, 514}));
+  EXPECT_EQ(receiver->ids, (std::vector<std::uintptr_t>{1, 1}));
+}
+
+TEST_F(QtShell, NothingIsDeliveredToAWindowThatWentAway) {
   QSystemTrayIcon* icon = Add(1);
   emit icon->activated(QSystemTrayIcon::Trigger);
   receiver->Free();  // the window goes while the messages wait
   receiver = nullptr;
+  // The only observable outcome is none: no message reaches the freed window, which the
+  // sanitizer run would report as a use after free.
   QCoreApplication::processEvents();
-  SUCCEED();
 }
 
 // The same shell, its icons going to a StatusNotifierItem host; the program's right-button

@@ -11,24 +11,46 @@
 namespace platform {
 namespace {
 
+// A shell that has just announced itself may still be too busy to take the icons back: the
+// ones it refused are offered again this often, this many times, and then left (the next
+// announcement tries again).
+constexpr UINT kReAddIntervalMs = 2000;
+constexpr int kReAddTries = 10;
+// The application window's timer for those tries; the backend's own timers use small ids.
+constexpr UINT_PTR kReAddTimer = 0x7A3D;
+
 // The shell announces a new taskbar to top-level windows only; the application's window is
 // the one that hears it. An elevated program (this one needs administrator rights) must also
 // let the message in from the unelevated shell.
 class SystemShellNotify final : public IShellNotify {
  public:
-  SystemShellNotify() {
+  SystemShellNotify() : app_(win32::ApplicationWindow()) {
     const UINT taskbar_created = win32::Win32ShellNotify::TaskbarCreatedMessage();
-    if (HWND app = win32::ApplicationWindow(); app != nullptr && taskbar_created != 0) {
-      ChangeWindowMessageFilterEx(app, taskbar_created, MSGFLT_ALLOW, nullptr);
+    if (app_ != nullptr && taskbar_created != 0) {
+      ChangeWindowMessageFilterEx(app_, taskbar_created, MSGFLT_ALLOW, nullptr);
     }
     hook_ = win32::AddApplicationMessageHook(
-        [this, taskbar_created](UINT message, WPARAM, LPARAM, LRESULT&) {
-          if (taskbar_created != 0 && message == taskbar_created)
-            shell_.AddAllAgain();
-          return false;  // a broadcast: others may want it too
+        [this, taskbar_created](UINT message, WPARAM wparam, LPARAM, LRESULT&) {
+          if (taskbar_created != 0 && message == taskbar_created) {
+            tries_left_ = kReAddTries;
+            if (!shell_.AddAllAgain())
+              RetryLater();
+            return false;  // a broadcast: others may want it too
+          }
+          if (message == WM_TIMER && wparam == kReAddTimer) {
+            KillTimer(app_, kReAddTimer);
+            if (!shell_.AddRefusedAgain())
+              RetryLater();
+            return true;
+          }
+          return false;
         });
   }
-  ~SystemShellNotify() override { win32::RemoveApplicationMessageHook(hook_); }
+  ~SystemShellNotify() override {
+    if (app_ != nullptr)
+      KillTimer(app_, kReAddTimer);
+    win32::RemoveApplicationMessageHook(hook_);
+  }
   SystemShellNotify(const SystemShellNotify&) = delete;
   SystemShellNotify& operator=(const SystemShellNotify&) = delete;
 
@@ -40,8 +62,17 @@ class SystemShellNotify final : public IShellNotify {
   }
 
  private:
+  void RetryLater() {
+    if (app_ == nullptr || tries_left_ <= 0)
+      return;
+    --tries_left_;
+    SetTimer(app_, kReAddTimer, kReAddIntervalMs, nullptr);
+  }
+
+  HWND app_;
   win32::Win32ShellNotify shell_;
   int hook_ = 0;
+  int tries_left_ = 0;
 };
 
 }  // namespace
