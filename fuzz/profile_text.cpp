@@ -24,25 +24,26 @@ namespace text_rules = platform::profile_text;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1A';
-}
+// The file format's blanks, written down from the format rather than taken from the parser:
+// space, tab, CR, LF, VT, FF and the old end-of-file mark 0x1A. A name or a value has them dropped
+// at its ends.
+constexpr std::string_view kBlanks = " \t\r\n\v\f\x1A";
+
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-std::string_view CutAtNul(std::string_view s) {
-  return s.substr(0, s.find('\0'));
+// A name or value as the system keeps it: a C string, so whatever follows a NUL is not part of it.
+std::string AsCString(const std::string& s) {
+  return {s.c_str()};
 }
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front()))
-    s.remove_prefix(1);
-  return s;
+std::string_view WithoutLeadingBlanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(kBlanks);
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
 }
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
+std::string_view WithoutTrailingBlanks(std::string_view s) {
+  const std::size_t last = s.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
 
 // UTF-8 as the decoder writes it: well-formed sequences, and surrogates on their own (three
@@ -144,7 +145,7 @@ bool FitsOnALine(std::string_view section, std::string_view key, std::string_vie
 // The written value as a read returns it: blanks at both ends dropped, one pair of matching
 // quotes removed.
 std::string ReadsAs(std::string_view value) {
-  value = TrimRight(value);
+  value = WithoutTrailingBlanks(value);
   if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -267,9 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(text_rules::Decode(file).text == written);
   }
 
-  const std::string_view new_section = TrimLeft(CutAtNul(section));
-  const std::string_view new_key = TrimLeft(CutAtNul(key));
-  const std::string_view new_value = TrimLeft(CutAtNul(value));
+  const std::string section_kept = AsCString(section);
+  const std::string key_kept = AsCString(key);
+  const std::string value_kept = AsCString(value);
+  const std::string_view new_section = WithoutLeadingBlanks(section_kept);
+  const std::string_view new_key = WithoutLeadingBlanks(key_kept);
+  const std::string_view new_value = WithoutLeadingBlanks(value_kept);
   if (!FitsOnALine(new_section, new_key, new_value))
     return 0;
   // A default that no value on one line can equal.

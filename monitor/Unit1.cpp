@@ -119,9 +119,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
   ImageList1->SetSize(16, 16);
-  ImageList1->Add(PictureResource("TRAYAQUA", true));
-  ImageList1->Add(PictureResource("TRAYLIME", true));
-  ImageList1->Add(PictureResource("TRAYRED", true));
+  for (const TrayPicture& picture : kTrayPictures)
+    ImageList1->Add(PictureResource(picture.resource, true));
 
   TaskTrayMini1 = new TTaskTrayMini(this);
   TaskTrayMini1->SetName("TaskTrayMini1");

@@ -1,6 +1,8 @@
 // The deciding half of a refresh: what a shown temperature means for the tray.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 enum class TemperatureClass { Cool = 0, Normal = 1, Hot = 2 };
@@ -19,10 +21,31 @@ constexpr TemperatureClass ClassifyTemperature(float t) {
   return TemperatureClass::Normal;
 }
 
-/// The tray image of a class in ImageList1.
+/// The tray picture (a picture resource's name) of each class. TForm1 fills ImageList1 from this
+/// table in its order, so a class's image is its place here, whatever the enum's numbers are.
+struct TrayPicture {
+  TemperatureClass temperature;
+  const char* resource;
+};
+inline constexpr std::array<TrayPicture, 3> kTrayPictures{{
+    {TemperatureClass::Cool, "TRAYAQUA"},
+    {TemperatureClass::Normal, "TRAYLIME"},
+    {TemperatureClass::Hot, "TRAYRED"},
+}};
+
+/// The tray image of a class in ImageList1: its place in kTrayPictures; -1 for a class the table
+/// lacks (which the check below rules out).
 constexpr int TrayImageIndex(TemperatureClass c) {
-  return static_cast<int>(c);
+  for (std::size_t i = 0; i < kTrayPictures.size(); ++i) {
+    if (kTrayPictures[i].temperature == c)
+      return static_cast<int>(i);
+  }
+  return -1;
 }
+static_assert(TrayImageIndex(TemperatureClass::Cool) >= 0 &&
+                  TrayImageIndex(TemperatureClass::Normal) >= 0 &&
+                  TrayImageIndex(TemperatureClass::Hot) >= 0,
+              "every temperature class has a tray picture");
 
 /// The tip: the whole temperature in decimal and "℃", as code page 932 bytes (0x81 0x8E).
 std::string TemperatureTip(float t);

@@ -1,4 +1,5 @@
-// Drive I/O: the three kernel calls the S.M.A.R.T. reader makes, as one replaceable contract.
+// Drive I/O: the three kernel calls the S.M.A.R.T. reader makes, as one replaceable contract; the
+// companion tool's questions about a drive are a contract of their own (os/drive_diagnostics.h).
 //
 // The blocks are the Windows SMART control layouts byte for byte on every system, so the reader
 // is written once; the Linux backend translates them into ATA pass-through commands. Drives that
@@ -14,10 +15,11 @@
 
 #include "formats/nvme.h"
 #include "formats/smart_blocks.h"
+#include "os/drive_diagnostics.h"
 
 namespace platform {
 
-/// Opaque handle of an opened drive; meaningful only to the IDriveIo that produced it.
+/// Opaque handle of an opened drive; meaningful only to the reader that produced it.
 enum class DriveHandle : std::intptr_t { kInvalid = -1 };
 
 /// Why the latest OpenDevice could not open the drive itself; the reader ignores it, the
@@ -70,16 +72,11 @@ struct AnswerReport {
   std::string service_reason;
 };
 
-/// What a drive is, for people, as the system describes it without sending the drive anything.
-struct DriveFacts {
-  std::string model;      // empty when the system does not say
-  std::string transport;  // "ata", "nvme", "usb", "scsi", "virtio", "mmc", ...; empty: unknown
-  friend bool operator==(const DriveFacts&, const DriveFacts&) = default;
-};
-
-class IDriveIo {
+/// What the S.M.A.R.T. reader needs of a drive: open it, send SMART requests, learn how the last
+/// one was answered, close it.
+class IDriveReader {
  public:
-  virtual ~IDriveIo() = default;
+  virtual ~IDriveReader() = default;
 
   /// Opens `path` ("\\.\PhysicalDriveN") for SMART requests, read-write and shared on Windows;
   /// returns a handle that stays valid until CloseDevice, or DriveHandle::kInvalid.
@@ -109,21 +106,17 @@ class IDriveIo {
   virtual bool SmartRcvDriveData(DriveHandle handle, const SmartInBlock& in,
                                  SmartOutBlock& out) = 0;
 
-  /// How the most recent values request on any handle of this IDriveIo was answered; stays
+  /// How the most recent values request on any handle of this reader was answered; stays
   /// valid after CloseDevice. After an OpenDevice that failed, only service_reason is set: why
   /// the disk service could not stand in for the drive.
   virtual AnswerReport LastAnswer() const = 0;
 
   /// Releases a handle from OpenDevice; the handle is dead afterwards whatever the outcome.
   virtual void CloseDevice(DriveHandle handle) = 0;
-
-  /// The facts of the drive `path` reaches; nullopt when it reaches none. Needs no rights.
-  virtual std::optional<DriveFacts> DescribeDrive(const std::string& path) const = 0;
-
-  /// Names the system object `path` reaches (e.g. "/dev/sda" on Linux, the path itself on
-  /// Windows), or an empty string when it reaches none. For people; never needed to open.
-  virtual std::string DescribeDevice(const std::string& path) const = 0;
 };
+
+/// A whole drive backend: the reader's calls and the companion tool's diagnostics.
+class IDriveIo : public IDriveReader, public IDriveDiagnostics {};
 
 /// This system's drive backend; lives forever.
 IDriveIo& SystemDriveIo();

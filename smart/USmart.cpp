@@ -8,7 +8,7 @@
 namespace {
 
 using platform::DriveHandle;
-using platform::IDriveIo;
+using platform::IDriveReader;
 using platform::SmartInBlock;
 using platform::SmartOutBlock;
 
@@ -28,13 +28,13 @@ constexpr std::size_t kThresholdEntryValue = 1;
 // Closes the drive when the queries are done, and on the way out of an exception from them.
 class DeviceCloser {
  public:
-  DeviceCloser(IDriveIo& io, DriveHandle handle) : io_(io), handle_(handle) {}
+  DeviceCloser(IDriveReader& io, DriveHandle handle) : io_(io), handle_(handle) {}
   ~DeviceCloser() { io_.CloseDevice(handle_); }
   DeviceCloser(const DeviceCloser&) = delete;
   DeviceCloser& operator=(const DeviceCloser&) = delete;
 
  private:
-  IDriveIo& io_;
+  IDriveReader& io_;
   DriveHandle handle_;
 };
 
@@ -92,7 +92,7 @@ void DecodeSmartSectors(TSmartSector values, TSmartSector thresholds, TZibSmartA
   }
 }
 
-TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, IDriveIo& io) {
+TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, IDriveReader& io) {
   const std::string path = PhysicalDrivePath(drive);
   const DriveHandle handle = io.OpenDevice(path);
   if (handle == DriveHandle::kInvalid) {
@@ -112,7 +112,7 @@ TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, IDriveIo& io) {
   return TSmartOpen::Opened;
 }
 
-void ReadSmartAttributes(int drive, TZibSmartArray& list, IDriveIo& io) {
+void ReadSmartAttributes(int drive, TZibSmartArray& list, IDriveReader& io) {
   QuerySmartAttributes(drive, list, io);
 }
 

@@ -32,13 +32,13 @@ using TZibSmartArray = std::vector<TSmartAttribute>;
 void ReadSmartAttributes(int drive, TZibSmartArray& list);
 
 /// The same, through the given drive I/O.
-void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::IDriveIo& io);
+void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::IDriveReader& io);
 
 enum class TSmartOpen { Opened, NotOpened };
 
 /// ReadSmartAttributes that also tells whether the drive opened, for callers that explain
 /// failures (the companion tool); the list is treated exactly the same.
-TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, platform::IDriveIo& io);
+TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, platform::IDriveReader& io);
 
 /// "\\.\PhysicalDrive" followed by `drive` in signed decimal.
 std::string PhysicalDrivePath(int drive);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
 #include "vcl/Menus.h"
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}

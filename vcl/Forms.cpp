@@ -160,6 +160,7 @@ void TForm::BringToFront() {
 
 TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
+  platform::SetApplicationEvents(this);
 }
 
 TApplication::~TApplication() {
@@ -167,6 +168,8 @@ TApplication::~TApplication() {
   icon_.reset();
   if (Application == this)
     Application = nullptr;
+  if (platform::ApplicationEvents() == this)
+    platform::SetApplicationEvents(nullptr);
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -225,6 +228,18 @@ void TApplication::Restore() {
   const std::vector<TForm*> forms = std::exchange(hidden_by_minimize_, {});
   for (TForm* form : forms)
     form->Show();
+}
+
+void TApplication::CloseRequested() {
+  if (main_form_ != nullptr)
+    main_form_->Close();
+}
+
+bool TApplication::RestoreRequested() {
+  if (!minimized_)
+    return false;
+  Restore();
+  return true;
 }
 
 bool TApplication::QueryEndSession() {

@@ -98,7 +98,7 @@ class TForm : public TWinControl {
 
 class TIcon;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public platform::IApplicationEvents {
  public:
   TApplication();
   ~TApplication() override;
@@ -111,7 +111,7 @@ class TApplication : public TComponent {
   TIcon* Icon();
   /// The hidden owner window of every form (created on first use).
   platform::NativeHandle Handle();
-  TForm* MainForm() const { return main_form_; }
+  TForm* MainForm() const override { return main_form_; }
 
   /// Creates a form owned by the application. Reference is set before the form's OnCreate
   /// runs; the first form created becomes the main form.
@@ -136,10 +136,10 @@ class TApplication : public TComponent {
   /// manager's stop): asks every form's close query, the main form's first, as the system asks
   /// every window. False as soon as one refuses or raises (the error then shown by the default
   /// error report).
-  bool QueryEndSession();
+  bool QueryEndSession() override;
   /// QueryEndSession, and when every form agrees, the end of the run (Terminate): the same
   /// close as the exit entry's. False when a form refused: the program goes on.
-  bool EndSession();
+  bool EndSession() override;
   void Terminate();
   bool Terminated() const { return terminated_; }
   void ProcessMessages();
@@ -150,6 +150,12 @@ class TApplication : public TComponent {
   /// The default error report for the exception being handled (call inside a catch block):
   /// an error box captioned with the title. The program goes on.
   void HandleException(TObject* Sender);
+
+  // What the user-interface backend reports (platform::IApplicationEvents).
+  void SessionEnded() override { Terminate(); }
+  void CloseRequested() override;
+  bool RestoreRequested() override;
+  void ReportException() override { HandleException(nullptr); }
   void ShowException(const std::string& message);
   /// The report's text: the message, with "." appended when its last character's code is
   /// above that of ".".

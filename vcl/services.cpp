@@ -11,6 +11,7 @@ namespace {
 // Set and read on the user-interface thread only.
 IWidgetSet* g_widget_set = nullptr;
 IDesktop* g_desktop = nullptr;
+IApplicationEvents* g_application = nullptr;
 
 template <class T>
 T& Require(T* p, const char* what) {
@@ -48,6 +49,13 @@ IWidgetSet& WidgetSet() {
 }
 IDesktop& Desktop() {
   return Require(g_desktop, "desktop service");
+}
+
+IApplicationEvents* ApplicationEvents() {
+  return g_application;
+}
+void SetApplicationEvents(IApplicationEvents* events) {
+  g_application = events;
 }
 
 }  // namespace platform

@@ -116,6 +116,36 @@ class IWidgetSet {
   virtual TWinControl* FindControl(NativeHandle handle) = 0;
 };
 
+/// The application as a whole, as the backends see it: what they report to it (the end of the
+/// session, a request to close or restore, an exception that escaped a handler) and the one thing
+/// they ask of it. The component layer's application object installs itself for as long as it
+/// lives (SetApplicationEvents); backends reach the application only through this.
+class IApplicationEvents {
+ public:
+  virtual ~IApplicationEvents() = default;
+  /// The end of the session is near: every form's close query runs; false when one refused.
+  virtual bool QueryEndSession() = 0;
+  /// The session or a stop request ends the run the way the exit entry does (the close queries,
+  /// then the end of the run); false when a form refused and the program goes on.
+  virtual bool EndSession() = 0;
+  /// The session has ended (the close queries ran before): the run ends now.
+  virtual void SessionEnded() = 0;
+  /// The system asks the application's window to close: the main form closes as by its close box.
+  virtual void CloseRequested() = 0;
+  /// The user brings the program back from its minimised window; false when it is not minimised.
+  virtual bool RestoreRequested() = 0;
+  /// Called inside a catch block: the exception being handled escaped an event handler and gets
+  /// the application's error report.
+  virtual void ReportException() = 0;
+  /// The form that stands for the application (brought forward for it), or null.
+  virtual TForm* MainForm() const = 0;
+};
+
+/// The application the backends report to, or null while none runs.
+IApplicationEvents* ApplicationEvents();
+/// Installs `events` (null: none) as the application the backends report to.
+void SetApplicationEvents(IApplicationEvents* events);
+
 /// The process-wide backend (see vcl/services.h); installed before any window.
 IWidgetSet& WidgetSet();
 

@@ -19,7 +19,7 @@
 #include "os/win32/notify_icon_win32.h"
 #include "os/win32/scoped_win32.h"
 #include "tests/tray/narrow_block_win32.h"
-#include "ui/win32/ui_widgetset.h"
+#include "ui/win32/ui_app_window.h"
 
 namespace {
 

@@ -7,23 +7,17 @@
 #include <QPolygon>
 #include <algorithm>
 
-#include "ui/qt/qt_widgetset.h"
-#include "ui/system.h"
-
 namespace platform::qt {
 namespace {
 
 // Bounds that keep a damaged font height from asking Qt for absurd glyph sizes.
 constexpr int kMinPixelSize = 1;
 constexpr int kMaxPixelSize = 1024;
-// Larger pictures are refused rather than allocated.
-constexpr int kMaxRenderSide = 8192;
+}  // namespace
 
 QString Text(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), std::ssize(utf8));
 }
-
-}  // namespace
 
 QColor ToQColor(TColor color) {
   const TColor c = ResolveSystemColor(color);
@@ -156,33 +150,3 @@ void PaintControl(QPainter& painter, TCustomControl& control, int width, int hei
 }
 
 }  // namespace platform::qt
-
-namespace platform {
-
-ArgbImage RenderToImage(TCustomControl& control, int width, int height) {
-  qt::EnsureApplication();
-  if (width <= 0 || height <= 0 || width > qt::kMaxRenderSide || height > qt::kMaxRenderSide)
-    return {};
-  QImage image(width, height, QImage::Format_ARGB32);
-  if (image.isNull())
-    return {};
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    qt::PaintControl(painter, control, width, height);
-  }
-  ArgbImage out;
-  out.width = width;
-  out.height = height;
-  out.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const QRgb px = row[x];
-      out.pixels.push_back(qAlpha(px) == 0 ? 0u : static_cast<std::uint32_t>(px));
-    }
-  }
-  return out;
-}
-
-}  // namespace platform

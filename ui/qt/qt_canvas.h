@@ -1,10 +1,12 @@
-// Drawing for the Qt backend: colours, fonts and the QPainter-backed TCanvas.
+// Drawing for the Qt backend: text, colours, fonts and the QPainter-backed TCanvas.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
 #include <optional>
+#include <string>
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
@@ -13,6 +15,8 @@ class QPainter;
 
 namespace platform::qt {
 
+/// A QString from the component layer's UTF-8 text.
+QString Text(const std::string& utf8);
 /// System colours resolve through ResolveSystemColor everywhere in this backend (widget
 /// palettes and canvas alike), so a control and the gauge drawn on it agree on clBtnFace.
 QColor ToQColor(TColor color);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <functional>
 
+#include "ui/qt/qt_canvas.h"
 #include "ui/qt/qt_peers.h"
 #include "ui/qt/qt_x11.h"
 #include "ui/qt/tray_host_watch.h"
@@ -18,10 +19,6 @@
 
 namespace platform::qt {
 namespace {
-
-QString Text(const std::string& utf8) {
-  return QString::fromUtf8(utf8.data(), std::ssize(utf8));
-}
 
 Qt::WindowFlags FlagsFor(const TForm& form) {
   Qt::WindowFlags f = Qt::Window;

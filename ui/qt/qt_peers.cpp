@@ -25,10 +25,6 @@
 namespace platform::qt {
 namespace {
 
-QString Text(const std::string& utf8) {
-  return QString::fromUtf8(utf8.data(), std::ssize(utf8));
-}
-
 // ---- Button ---------------------------------------------------------------------------------
 
 class ButtonPeer final : public QtPeer {
@@ -370,8 +366,8 @@ class PaintedWidget final : public QWidget, public Linked {
       try {
         std::rethrow_exception(error);
       } catch (...) {
-        if (Application != nullptr)
-          Application->HandleException(nullptr);
+        if (IApplicationEvents* application = ApplicationEvents())
+          application->ReportException();
       }
     });
   }

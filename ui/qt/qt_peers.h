@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/qt/qt_widgetset.h"
+#include "ui/qt/qt_registry.h"
 #include "vcl/Controls.h"
 
 namespace platform::qt {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "vcl/Forms.h"
+#include "vcl/widgetset.h"
 
 namespace platform::qt {
 namespace {
@@ -91,7 +91,8 @@ void SessionEnd::OnSignal() {
     signal = buffer[got - 1];
   if (signal == 0)
     return;
-  if (Application == nullptr) {
+  IApplicationEvents* const application = ApplicationEvents();
+  if (application == nullptr) {
     // Nothing to close: the signal means what it means by default.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -99,29 +100,31 @@ void SessionEnd::OnSignal() {
   }
   // The same close as the exit entry's. Refused (the settings could not be written, and the
   // error box has been dismissed): the program goes on, and a later request tries again.
-  if (!Application->EndSession())
+  if (!application->EndSession())
     g_closing = 0;
 }
 
 void SessionEnd::OnCommitData(QSessionManager& manager) {
-  if (Application == nullptr)
+  IApplicationEvents* const application = ApplicationEvents();
+  if (application == nullptr)
     return;
   // A failed save shows an error box: ask the session manager for leave to show it.
   const bool may_interact = manager.allowsInteraction();
-  if (!Application->QueryEndSession())
+  if (!application->QueryEndSession())
     manager.cancel();
   if (may_interact)
     manager.release();
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
+  IApplicationEvents* const application = ApplicationEvents();
   if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() ||
-      Application == nullptr) {
+      application == nullptr) {
     return QObject::eventFilter(watched, event);
   }
   // Qt would end every loop at once, without the close queries: end the run our way instead
   // (the queries once more, which write nothing new after the commit step).
-  Application->EndSession();
+  application->EndSession();
   return true;
 }
 

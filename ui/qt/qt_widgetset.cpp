@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFont>
 #include <QIconEngine>
 #include <QImage>
 #include <QMenu>
@@ -13,12 +12,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "formats/image_decode.h"
 #include "ui/qt/qt_canvas.h"
+#include "ui/qt/qt_free_watch.h"
 #include "ui/qt/qt_peers.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_x11.h"
@@ -30,25 +27,6 @@
 
 namespace platform::qt {
 namespace {
-
-QString Text(const std::string& utf8) {
-  return QString::fromUtf8(utf8.data(), std::ssize(utf8));
-}
-
-std::string ProgramName() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.filename().empty())
-    return "quorvex";
-  return exe.filename().string();
-}
-
-// The windows ask for this face; a metric-compatible Japanese face stands in for all of it,
-// so that no glyph of a text falls back to some other font on its own.
-void SubstituteFonts() {
-  QFont::insertSubstitutions(QStringLiteral(u"ＭＳ Ｐゴシック"),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic")});
-}
 
 // ---- timers and icons -----------------------------------------------------------------------
 
@@ -174,156 +152,7 @@ class ModalWatch final : public QObject {
   QEventLoop& loop_;
 };
 
-// Tells which components went away while a menu was open.
-class FreeWatch final : public TComponent {
- public:
-  FreeWatch() : TComponent(nullptr) {}
-  void Watch(TComponent* c) { c->FreeNotification(this); }
-  bool Gone(const TComponent* c) const {
-    return std::find(gone_.begin(), gone_.end(), c) != gone_.end();
-  }
-
- protected:
-  void Notification(TComponent* c, TOperation op) override {
-    TComponent::Notification(c, op);
-    if (op == TOperation::opRemove)
-      gone_.push_back(c);
-  }
-
- private:
-  std::vector<const TComponent*> gone_;
-};
-
-struct FreeComponent {
-  void operator()(TComponent* c) const { c->Free(); }
-};
-
 }  // namespace
-
-std::vector<std::string> PlatformArguments(const char* qt_qpa_platform, const char* display) {
-  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-  if (set(qt_qpa_platform) || !set(display))
-    return {};
-  // Qt tries the platforms in turn: a named X server that cannot be reached leaves Wayland.
-  return {"-platform", "xcb;wayland"};
-}
-
-QApplication& EnsureApplication(bool* made) {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (made != nullptr)
-    *made = app == nullptr;
-  if (app == nullptr) {
-    if (QCoreApplication::instance() != nullptr)
-      throw Exception("A Qt application object of another kind exists already");
-    // The program reads no arguments: Qt sees the program's name and the platform chosen for
-    // it. An argument rather than the environment variable, so that programs started from
-    // this one (a browser for the help) keep the desktop's own choice. QApplication keeps
-    // referring to argc/argv, so they live as long as the process.
-    static std::vector<std::string> args = [] {
-      std::vector<std::string> list{ProgramName()};
-      for (std::string& arg :
-           PlatformArguments(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"))) {
-        list.push_back(std::move(arg));
-      }
-      return list;
-    }();
-    static std::vector<char*> argv = [] {
-      std::vector<char*> pointers;
-      pointers.reserve(args.size() + 1);
-      for (std::string& arg : args)
-        pointers.push_back(arg.data());
-      pointers.push_back(nullptr);
-      return pointers;
-    }();
-    static int argc = static_cast<int>(args.size());
-    app = new QApplication(argc, argv.data());
-  }
-  const char* const configured = "varnokConfigured";
-  if (!app->property(configured).toBool()) {
-    app->setProperty(configured, true);
-    // The hidden monitor window and the tray keep running with no window shown.
-    QApplication::setQuitOnLastWindowClosed(false);
-    SubstituteFonts();
-    // One style and one palette on every desktop, so the small fixed-size windows look
-    // and measure the same everywhere.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(ClassicPalette());
-    x11::AskForAtomsEarly();
-  }
-  return *app;
-}
-
-// ---- Registry -------------------------------------------------------------------------------
-
-NativeHandle Registry::NextHandle() {
-  for (;;) {
-    const NativeHandle h = next_;
-    next_ = next_ == UINT32_MAX ? 1 : next_ + 1;
-    if (windows_.count(h) == 0 && icons_.count(h) == 0 && h != app_handle_)
-      return h;
-  }
-}
-
-NativeHandle Registry::AddWindow(TWinControl& control, QWidget& widget, bool form) {
-  const NativeHandle h = NextHandle();
-  windows_[h] = Window{&control, QPointer<QWidget>(&widget), form};
-  return h;
-}
-
-void Registry::RemoveWindow(NativeHandle handle) {
-  windows_.erase(handle);
-  std::erase(tool_forms_, handle);
-}
-
-const Registry::Window* Registry::FindWindow(NativeHandle handle) const {
-  auto it = windows_.find(handle);
-  return it == windows_.end() ? nullptr : &it->second;
-}
-
-NativeHandle Registry::AddIcon(const QIcon& icon) {
-  const NativeHandle h = NextHandle();
-  icons_[h] = icon;
-  return h;
-}
-
-void Registry::RemoveIcon(NativeHandle handle) {
-  icons_.erase(handle);
-}
-
-QIcon Registry::FindIcon(NativeHandle handle) const {
-  auto it = icons_.find(handle);
-  return it == icons_.end() ? QIcon() : it->second;
-}
-
-std::vector<std::pair<NativeHandle, QWidget*>> Registry::Forms() const {
-  std::vector<std::pair<NativeHandle, QWidget*>> out;
-  for (const auto& [h, w] : windows_) {
-    if (w.form && w.widget != nullptr)
-      out.emplace_back(h, w.widget.data());
-  }
-  return out;
-}
-
-NativeHandle Registry::ApplicationHandle() {
-  if (app_handle_ == 0)
-    app_handle_ = NextHandle();
-  return app_handle_;
-}
-
-void Registry::SetToolWindow(NativeHandle handle, bool on) {
-  if (IsApplication(handle)) {
-    app_tool_window_ = on;
-    return;
-  }
-  std::erase(tool_forms_, handle);
-  if (on)
-    tool_forms_.push_back(handle);
-}
-
-bool Registry::SkipsTaskbar(NativeHandle form_handle) const {
-  return app_tool_window_ ||
-         std::find(tool_forms_.begin(), tool_forms_.end(), form_handle) != tool_forms_.end();
-}
 
 // ---- QtWidgetSet ----------------------------------------------------------------------------
 
@@ -522,7 +351,8 @@ QWidget* QtWidgetSet::FindWidget(NativeHandle handle) const {
 
 QWidget* QtWidgetSet::ForegroundWidget(NativeHandle handle) const {
   if (registry_->IsApplication(handle)) {
-    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    const IApplicationEvents* application = ApplicationEvents();
+    TForm* main = application != nullptr ? application->MainForm() : nullptr;
     if (main == nullptr || !main->HandleAllocated())
       return nullptr;
     handle = main->Handle();

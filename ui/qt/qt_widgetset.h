@@ -1,5 +1,6 @@
-// The Qt 6 Widgets backend of the component layer: the widget set, its handle registry and the
-// helpers that other parts of this backend (peers, desktop, notification area) share.
+// The Qt 6 Widgets backend of the component layer: the widget set (timers, icons, the modal and
+// message loops, the error box, the popup menu) over the handle registry (qt_registry.h) and the
+// application object (qt_application.h).
 #pragma once
 
 #include <QIcon>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "formats/image_decode.h"
+#include "ui/qt/qt_application.h"
+#include "ui/qt/qt_registry.h"
 #include "vcl/widgetset.h"
 
 class QApplication;
@@ -23,66 +26,6 @@ class QEventLoop;
 namespace platform::qt {
 
 class SessionEnd;
-
-/// The process's QApplication: the existing one, else one made now with the program's name as
-/// its only argument (the program reads no arguments). `made` tells whether it was made by
-/// this call; the caller that made it may own it. One made for RenderToImage alone is kept
-/// for the rest of the process (Qt must not be torn down by static destructors).
-QApplication& EnsureApplication(bool* made = nullptr);
-
-/// The arguments that choose Qt's platform for the program: X11 first ("-platform",
-/// "xcb;wayland") when an X server is named (DISPLAY) and the user chose no platform
-/// (QT_QPA_PLATFORM), because the monitor window's task-bar, stacking and placement wishes
-/// work only through X11 (on a Wayland desktop, through XWayland); none otherwise, leaving
-/// Qt's own choice. A null value stands for an unset variable.
-std::vector<std::string> PlatformArguments(const char* qt_qpa_platform, const char* display);
-
-/// Handles of windows and icons, shared by the widget set and every peer it made, so that a
-/// peer or icon that outlives the widget set can still unregister itself safely.
-class Registry {
- public:
-  struct Window {
-    TWinControl* control = nullptr;  ///< null for the application's handle
-    QPointer<QWidget> widget;        ///< null for the application's handle
-    bool form = false;
-  };
-
-  /// A number from 1 upwards that fits in 32 bits and is in use by nothing else.
-  NativeHandle NextHandle();
-  NativeHandle AddWindow(TWinControl& control, QWidget& widget, bool form);
-  void RemoveWindow(NativeHandle handle);
-  const Window* FindWindow(NativeHandle handle) const;
-  NativeHandle AddIcon(const QIcon& icon);
-  void RemoveIcon(NativeHandle handle);
-  QIcon FindIcon(NativeHandle handle) const;
-  /// Every form that has a native peer, by handle.
-  std::vector<std::pair<NativeHandle, QWidget*>> Forms() const;
-
-  NativeHandle ApplicationHandle();
-  bool IsApplication(NativeHandle handle) const {
-    return app_handle_ != 0 && handle == app_handle_;
-  }
-
-  /// The tool-window style: on the application's handle it keeps every form off the task bar
-  /// and the pager, on a form's handle that form alone.
-  void SetToolWindow(NativeHandle handle, bool on);
-  bool SkipsTaskbar(NativeHandle form_handle) const;
-  bool ApplicationIsToolWindow() const { return app_tool_window_; }
-
-  /// The frame the window manager last put around a form; null until one has been framed.
-  /// Forms share one frame style, so it sizes forms that are about to be shown.
-  QMargins FrameMargins() const { return frame_margins_; }
-  void SetFrameMargins(const QMargins& m) { frame_margins_ = m; }
-
- private:
-  std::map<NativeHandle, Window> windows_;
-  std::map<NativeHandle, QIcon> icons_;
-  std::vector<NativeHandle> tool_forms_;
-  std::uint32_t next_ = 1;
-  NativeHandle app_handle_ = 0;
-  bool app_tool_window_ = false;
-  QMargins frame_margins_;
-};
 
 class QtWidgetSet final : public IWidgetSet {
  public:

@@ -41,6 +41,7 @@
 
 #include "os/codepage.h"
 #include "ui/qt/desktop_notifications_qt.h"
+#include "ui/qt/qt_canvas.h"
 #include "ui/qt/qt_widgetset.h"
 #include "ui/qt/tray_host_watch.h"
 #include "ui/system.h"
@@ -54,7 +55,7 @@ namespace {
 constexpr char kXEmbedTrayWidget[] = "QSystemTrayIconSys";
 
 QString TipOf(const NotifyIconBlock& block) {
-  return QString::fromStdString(Cp932ToUtf8(GetNotifyTip(block)));
+  return Text(Cp932ToUtf8(GetNotifyTip(block)));
 }
 
 // The Windows mouse message of a raw button event; 0 for other buttons and events.
@@ -119,29 +120,14 @@ std::vector<std::uint32_t> ActivationMessages(QSystemTrayIcon::ActivationReason 
 
 }  // namespace
 
-// Told when a published menu or one of its items is freed.
-class QtShellNotify::Watch final : public TComponent {
- public:
-  explicit Watch(QtShellNotify& shell) : TComponent(nullptr), shell_(shell) {}
-
- protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove)
-      shell_.Forget(component);
-  }
-
- private:
-  QtShellNotify& shell_;
-};
-
 QtShellNotify::QtShellNotify(IWidgetSet& windows, IconLookup icons, HostQuery dbus_host,
                              MenuProbe probe)
     : windows_(windows),
       icons_(std::move(icons)),
       dbus_host_(std::move(dbus_host)),
       probe_(std::move(probe)),
-      watch_(std::make_unique<Watch>(*this)) {
+      // Told when a published menu or one of its items is freed.
+      watch_(std::make_unique<FreeWatch>([this](const TComponent* gone) { Forget(gone); })) {
   if (QCoreApplication* app = QCoreApplication::instance())
     app->installEventFilter(this);
   QObject::connect(&TrayHostWatch::Get(), &TrayHostWatch::Changed, this,
@@ -370,7 +356,7 @@ void QtShellNotify::Publish(Key key, TPopupMenu* source) {
   for (qsizetype i = 0; same && i < actions.size(); ++i) {
     const TMenuItem* item = wanted[static_cast<std::size_t>(i)];
     same = actions[i]->isSeparator() == item->IsLine() &&
-           (item->IsLine() || actions[i]->text() == QString::fromStdString(item->Caption()));
+           (item->IsLine() || actions[i]->text() == Text(item->Caption()));
   }
   if (same)
     return;
@@ -379,15 +365,15 @@ void QtShellNotify::Publish(Key key, TPopupMenu* source) {
   shown.source = source;
   if (source == nullptr)
     return;
-  source->FreeNotification(watch_.get());
+  watch_->Watch(source);
   for (TMenuItem* item : source->Items()) {
     if (item->IsLine()) {
       shown.menu->addSeparator();
       continue;
     }
     // "&" marks the access key for Qt as it does for the component.
-    QAction* action = shown.menu->addAction(QString::fromStdString(item->Caption()));
-    item->FreeNotification(watch_.get());
+    QAction* action = shown.menu->addAction(Text(item->Caption()));
+    watch_->Watch(item);
     shown.items.emplace_back(action, item);
     QObject::connect(action, &QAction::triggered, this, [this, key, action] {
       // Run later, outside Qt's handling of the host's request, as a posted command would.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/shell_notify.h"
+#include "ui/qt/qt_free_watch.h"
 #include "vcl/widgetset.h"
 
 class TComponent;
@@ -61,7 +62,6 @@ class QtShellNotify final : public QObject, public IShellNotify {
 
  private:
   using Key = std::pair<std::uint32_t, std::uint32_t>;  // (hWnd, uID)
-  class Watch;
   struct Shown {
     // The menu before the icon, so that the icon, which refers to it, goes first.
     std::unique_ptr<QMenu> menu;            // published to a D-Bus host; null for XEmbed
@@ -95,7 +95,7 @@ class QtShellNotify final : public QObject, public IShellNotify {
   IconLookup icons_;
   HostQuery dbus_host_;
   MenuProbe probe_;
-  std::unique_ptr<Watch> watch_;
+  std::unique_ptr<FreeWatch> watch_;
   std::unique_ptr<DesktopNotifications> notifications_;  // made with the first balloon
   std::map<Key, Shown> shown_;
   // Qt's XEmbed tray widgets seen so far, each with the icon it shows.

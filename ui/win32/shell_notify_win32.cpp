@@ -6,7 +6,7 @@
 #include "ui/system.h"
 
 #include "os/win32/notify_icon_win32.h"
-#include "ui/win32/ui_widgetset.h"
+#include "ui/win32/ui_app_window.h"
 
 namespace platform {
 namespace {

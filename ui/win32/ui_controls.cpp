@@ -37,25 +37,17 @@ class ChildPeer : public WindowPeer {
       case Prop::Enabled:
         EnableWindow(Window(), control_.Enabled() ? TRUE : FALSE);
         break;
-      case Prop::Caption:
-        SetWindowTextW(Window(), Widen(control_.Caption()).c_str());
-        break;
       case Prop::Hint:
         ApplyHint();
         break;
       case Prop::Font:
         ApplyFont();
         break;
-      case Prop::Color:
-        InvalidateRect(Window(), nullptr, TRUE);
-        break;
       case Prop::Repaint:
         RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         break;
-      case Prop::Focus:
-        SetFocus(Window());
-        break;
       default:
+        WindowPeer::Sync(what);
         break;
     }
   }

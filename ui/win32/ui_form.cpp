@@ -85,6 +85,22 @@ void WindowPeer::WindowGone() {
     control_.NativeDestroyed();
 }
 
+void WindowPeer::Sync(Prop what) {
+  switch (what) {
+    case Prop::Caption:
+      SetWindowTextW(Window(), Widen(control_.Caption()).c_str());
+      break;
+    case Prop::Color:
+      InvalidateRect(Window(), nullptr, TRUE);
+      break;
+    case Prop::Focus:
+      SetFocus(Window());
+      break;
+    default:
+      break;
+  }
+}
+
 LRESULT WindowPeer::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT result = 0;
   if (RouteChildNotification(message, wparam, lparam, result))
@@ -290,20 +306,14 @@ void FormPeer::Sync(Prop what) {
     case Prop::Enabled:
       EnableWindow(Window(), form_.TakesInput() ? TRUE : FALSE);
       break;
-    case Prop::Caption:
-      SetWindowTextW(Window(), Widen(form_.Caption()).c_str());
-      break;
     case Prop::FormStyle:
       ApplyStacking();
       break;
-    case Prop::Color:
     case Prop::Repaint:
       InvalidateRect(Window(), nullptr, TRUE);
       break;
-    case Prop::Focus:
-      SetFocus(Window());
-      break;
     default:
+      WindowPeer::Sync(what);
       break;
   }
 }

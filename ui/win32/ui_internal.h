@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "os/win32/scoped_win32.h"
-#include "ui/win32/ui_widgetset.h"
+#include "ui/win32/ui_app_window.h"
 
 class TTimer;
 
@@ -77,6 +77,9 @@ class WindowPeer : public INativeControl {
   WindowPeer& operator=(const WindowPeer&) = delete;
 
   NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(hwnd_.get()); }
+  /// What every window shows alike (caption, colour, focus); the kinds handle the rest and pass
+  /// these on here.
+  void Sync(Prop what) override;
   HWND Window() const { return hwnd_.get(); }
   TWinControl& Control() const { return control_; }
   Win32WidgetSet& Set() const { return set_; }

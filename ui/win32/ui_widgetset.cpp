@@ -232,7 +232,7 @@ LRESULT CALLBACK Win32WidgetSet::AppProc(HWND window, UINT message, WPARAM wpara
   auto* set = reinterpret_cast<Win32WidgetSet*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (set == nullptr)
     return DefWindowProcW(window, message, wparam, lparam);
-  return Guarded(Application, 0, [&] { return set->AppMessage(window, message, wparam, lparam); });
+  return Guarded(nullptr, 0, [&] { return set->AppMessage(window, message, wparam, lparam); });
 }
 
 LRESULT Win32WidgetSet::AppMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -245,20 +245,21 @@ LRESULT Win32WidgetSet::AppMessage(HWND window, UINT message, WPARAM wparam, LPA
   }
   switch (message) {
     case WM_CLOSE:
-      if (Application != nullptr && Application->MainForm() != nullptr)
-        Application->MainForm()->Close();
+      if (IApplicationEvents* application = ApplicationEvents())
+        application->CloseRequested();
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // the forms answer for themselves
     case WM_ENDSESSION:
       // The forms' close queries ran at WM_QUERYENDSESSION (each form answers for itself).
-      if (wparam != FALSE && Application != nullptr)
-        Application->Terminate();
+      if (IApplicationEvents* application = ApplicationEvents(); wparam != FALSE && application)
+        application->SessionEnded();
       return 0;
     case WM_SYSCOMMAND:
       // The user brings the minimised program back from its minimised window.
-      if ((wparam & 0xFFF0) == SC_RESTORE && Application != nullptr && Application->Minimized()) {
-        Application->Restore();
+      if (IApplicationEvents* application = ApplicationEvents(); (wparam & 0xFFF0) == SC_RESTORE &&
+                                                                 application != nullptr &&
+                                                                 application->RestoreRequested()) {
         return 0;
       }
       break;
