@@ -1,6 +1,5 @@
 #include "monitor/Unit1.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "os/resources.h"
 #include "settings/inifile_.h"
 #include "smart/USmart.h"
+#include "smart/drive_temperature.h"
 
 TForm1* Form1 = nullptr;
 
@@ -150,12 +150,18 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::ondokenti(TObject*) {
   TZibSmartArray list;  // this run's own list, released on every path
-  ReadSmartAttributes(0, list);
-  // Many SATA SSDs give their temperature only as attribute 190 (airflow temperature), with
-  // the same first raw byte as 194's; a drive that has 194 is read from 194 alone.
-  const bool has_194 =
-      std::any_of(list.begin(), list.end(), [](const TSmartAttribute& a) { return a.Id == 194; });
-  const std::uint8_t temperature_id = has_194 ? 194 : 190;
+  platform::AnswerReport report;
+  ReadSmartAttributes(0, list, report);
+  const ReadingStep step =
+      NextReading(reading_, OutcomeOf(list, report), LocalClockNow(), Application->Title());
+  reading_ = step.state;
+  if (!step.display.current) {
+    ShowWithoutCurrentReading(step.display);
+    return;
+  }
+  // 194, else 190 (many SATA SSDs give only the airflow temperature, with the same first raw
+  // byte); every element with that identifier is shown in turn, so the last one stays.
+  const std::uint8_t temperature_id = TemperatureAttributeId(list);
   for (const TSmartAttribute& attribute : list) {
     if (attribute.Id != temperature_id)
       continue;
@@ -166,6 +172,14 @@ void TForm1::ondokenti(TObject*) {
     ImageList1->GetIcon(TrayImageIndex(ClassifyTemperature(t)), icon.get());
     TaskTrayMini1->SetIcon(1, icon.get(), TemperatureTip(t));
   }
+}
+
+void TForm1::ShowWithoutCurrentReading(const ReadingDisplay& display) {
+  if (display.gauge)
+    AnalogMeter1->SetValue(*display.gauge);
+  // The application icon, as before the first reading: a coloured disc always means a
+  // temperature read just now.
+  TaskTrayMini1->SetIcon(1, Application->Icon(), display.tip);
 }
 
 void TForm1::Timer1Timer(TObject*) {

@@ -7,6 +7,7 @@
 // the one attribute 194 the units look for (formats/temperature_sector.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,13 +37,32 @@ enum class AnswerSource {
   kSensor,    // the system's temperature sensor of the drive, handed on as one attribute 194
 };
 
-/// How the latest values request was answered: for people (the companion tool); the reader
-/// does not look.
+/// Why a refresh got no temperature; the reader works it out from the open, the answer and the
+/// attribute list, so every backend reports it the same way.
+enum class NoReading {
+  kNone,           // a temperature came
+  kAsleep,         // the disk is in standby and was left asleep
+  kGone,           // no such drive, or the drive went away
+  kNoRights,       // the process lacks administrator / raw-I/O rights
+  kBlocked,        // refused by a system policy although the process has those rights
+  kSilent,         // opened but answered nothing
+  kNoTemperature,  // answered with a table that holds neither attribute 194 nor 190
+};
+
+/// How the latest values request was answered: for people (the companion tool) and for the
+/// refresh, which tells the user why a reading is missing or old.
 struct AnswerReport {
   AnswerSource source = AnswerSource::kNone;
   bool standby = false;                   // kNone because the drive sleeps: nothing was sent
   std::string sensor;                     // kSensor: the sensor, as the system names it
   std::optional<nvme::HealthLog> health;  // kNvmeLog: the whole log, decoded
+  NoReading why = NoReading::kNone;       // filled by the reader, not by the backends
+  /// A source that serves a cached reading (a system service that polls the disk) says how old
+  /// it was when handed over; nullopt: measured for this request.
+  std::optional<std::chrono::seconds> age;
+  /// kNoRights: a kernel sensor module of the disk would let every user read it (Linux
+  /// drivetemp), so the user can be told of it besides administrator rights.
+  bool sensor_module_would_help = false;
 };
 
 /// What a drive is, for people, as the system describes it without sending the drive anything.
