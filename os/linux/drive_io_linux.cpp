@@ -215,6 +215,7 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
   const std::string device = DescribeDevice(path);
   if (device.empty()) {
     last_failure_ = OpenFailure::kNoSuchDrive;
+    last_answer_ = {};
     return DriveHandle::kInvalid;
   }
   OpenDrive drive;
@@ -230,6 +231,9 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     const bool denied =
         last_failure_ == OpenFailure::kAccessDenied || last_failure_ == OpenFailure::kBlocked;
     if (!denied || !linux_drive::FindDiskSensor(numbering_.roots().sys, drive.disk)) {
+      // An NVMe disk's sensor comes with its driver; an ATA disk's needs drivetemp loaded.
+      last_answer_ = {};
+      last_answer_.sensor_module_would_help = denied && !drive.nvme;
       return DriveHandle::kInvalid;
     }
     // Sensor only: the kernel publishes the disk's temperature to every user.

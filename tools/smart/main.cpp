@@ -2,6 +2,7 @@
 // where the temperature the program would show comes from, so a user can see why the tray shows
 // no temperature: no rights, no such drive, a sleeping disk, or a drive that stays silent.
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/nvme.h"
 #include "os/drive_io.h"
 #include "os/services.h"
 #include "smart/USmart.h"
+#include "smart/drive_temperature.h"
 
 namespace {
 
@@ -84,59 +87,77 @@ std::string OpenFailureText(platform::OpenFailure failure, const std::string& tr
   return "no such drive";
 }
 
-const TSmartAttribute* Find(const TZibSmartArray& list, std::uint8_t id) {
-  const auto found =
-      std::find_if(list.begin(), list.end(), [id](const TSmartAttribute& a) { return a.Id == id; });
-  return found == list.end() ? nullptr : &*found;
-}
-
 // The reading the program would show, and where it comes from; or why there is none.
 struct Verdict {
-  std::optional<unsigned> celsius;
-  std::string source;  // short, for the list
-  std::string detail;  // longer, for one drive: the sensor's name, the reason in full
+  std::optional<unsigned> celsius;  // as the program shows it
+  std::optional<unsigned> raw;      // the drive's byte, when it differs from what is shown
+  std::string source;               // short, for the list
+  std::string detail;               // longer, for one drive: the sensor's name, the reason in full
 };
+
+std::string AgeText(const std::optional<std::chrono::seconds>& age) {
+  return age ? ", " + std::to_string(age->count()) + " s old" : std::string();
+}
 
 Verdict Judge(const Probe& probe) {
   if (!probe.opened) {
     const std::string why = OpenFailureText(probe.open_failure, probe.facts.transport);
-    return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
+    return {std::nullopt, std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
   }
-  const TSmartAttribute* temperature = Find(probe.list, 194);
+  // The program's own choice: which attribute, which of several, and the limit to 0..100.
+  const std::optional<DriveTemperature> decided = DecideTemperature(probe.list);
+  const auto shown = [&decided](std::string source, std::string detail) {
+    Verdict verdict{decided->shown, std::nullopt, std::move(source), std::move(detail)};
+    if (decided->raw != decided->shown) {
+      verdict.raw = decided->raw;
+    }
+    if (decided->elements > 1) {
+      const std::string note =
+          ", the last of " + std::to_string(decided->elements) + " such attributes";
+      verdict.source += note;
+      verdict.detail += note;
+    }
+    return verdict;
+  };
   switch (probe.answer.source) {
     case AnswerSource::kAtaSmart: {
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "ATA attribute 194", "ATA attribute 194"};
-      }
-      if (const TSmartAttribute* airflow = Find(probe.list, 190)) {
-        return {airflow->RawData[0], "ATA attribute 190", "ATA attribute 190"};
+      if (decided) {
+        const std::string what = "ATA attribute " + std::to_string(decided->id);
+        return shown(what, what);
       }
       const std::string why = "the drive lists neither attribute 194 nor 190";
-      return {std::nullopt, why, why};
+      return {std::nullopt, std::nullopt, why, why};
     }
     case AnswerSource::kNvmeLog:
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "NVMe log", "NVMe health log"};
+      if (decided) {
+        return shown("NVMe log", "NVMe health log");
       }
       break;
     case AnswerSource::kSensor:
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "hwmon", "hwmon " + probe.answer.sensor};
+      if (decided) {
+        return shown("hwmon" + AgeText(probe.answer.age),
+                     "hwmon " + probe.answer.sensor + AgeText(probe.answer.age));
       }
       break;
     case AnswerSource::kNone:
       if (probe.answer.standby) {
-        return {std::nullopt, "standby, not woken", "the disk is in standby and was not woken"};
+        return {std::nullopt, std::nullopt, "standby, not woken",
+                "the disk is in standby and was not woken"};
       }
       break;
   }
-  return {std::nullopt, "answered nothing", "the drive answered nothing"};
+  return {std::nullopt, std::nullopt, "answered nothing", "the drive answered nothing"};
 }
 
 std::string TemperatureText(const Verdict& verdict, bool detailed) {
   const std::string& source = detailed ? verdict.detail : verdict.source;
   if (verdict.celsius) {
-    return std::to_string(*verdict.celsius) + " C (" + source + ")";
+    // The program's scale ends at 100: a drive's byte beyond it is shown as 100.
+    const std::string raw =
+        verdict.raw ? "; raw byte " + std::to_string(*verdict.raw) + ", shown as " +
+                          std::to_string(*verdict.celsius)
+                    : std::string();
+    return std::to_string(*verdict.celsius) + " C (" + source + raw + ")";
   }
   return "none (" + source + ")";
 }
