@@ -21,10 +21,10 @@ constexpr std::uint8_t ShownCelsius(std::uint8_t raw) {
 }
 
 struct DriveTemperature {
-  std::uint8_t id = 0;      // 194 or 190
-  std::uint8_t raw = 0;     // RawData[0] of the element that decides
-  std::uint8_t shown = 0;   // ShownCelsius(raw)
-  std::size_t elements = 0; // how many elements carry `id`; the last one decides
+  std::uint8_t id = 0;       // 194 or 190
+  std::uint8_t raw = 0;      // RawData[0] of the element that decides
+  std::uint8_t shown = 0;    // ShownCelsius(raw)
+  std::size_t elements = 0;  // how many elements carry `id`; the last one decides
 };
 
 /// The temperature the program ends up showing: every element with the chosen identifier is

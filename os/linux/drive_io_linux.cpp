@@ -195,8 +195,9 @@ std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
     return {};
   }
   const std::vector<std::string> disks = numbering_.Disks();
-  if (static_cast<std::size_t>(*number) >= disks.size()) {
-    return {};
+  if (static_cast<std::size_t>(*number) >= disks.size() ||
+      disks[static_cast<std::size_t>(*number)].empty()) {
+    return {};  // no such drive, or drive 0 while its disk is away
   }
   return numbering_.roots().dev + "/" + disks[static_cast<std::size_t>(*number)];
 }

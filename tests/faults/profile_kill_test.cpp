@@ -296,9 +296,13 @@ TEST(ProfileKill, TheNextWriteClearsWhatKilledWritersLeft) {
   // What must stay: a live writer's side file (this test's own process stands for one), another
   // file's, names of a different form, and a folder of the right name.
   const std::string live = ".quorvex.ini." + std::to_string(::getpid()) + "-3.tmp";
-  const std::vector<std::string> kept = {
-      live, ".other.ini.999999-0.tmp", ".quorvex.ini.12ab-0.tmp", ".quorvex.ini.999999-0.tmpx",
-      "quorvex.ini.999999-0.tmp", ".quorvex.ini.999999.tmp", ".quorvex.ini.999999-0.bak.old"};
+  const std::vector<std::string> kept = {live,
+                                         ".other.ini.999999-0.tmp",
+                                         ".quorvex.ini.12ab-0.tmp",
+                                         ".quorvex.ini.999999-0.tmpx",
+                                         "quorvex.ini.999999-0.tmp",
+                                         ".quorvex.ini.999999.tmp",
+                                         ".quorvex.ini.999999-0.bak.old"};
   for (const std::string& name : kept)
     WriteFile(folder.path() + "/" + name, "x");
   ASSERT_EQ(::mkdir((folder.path() + "/.quorvex.ini.999998-0.tmp").c_str(), 0700), 0);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "about/Vajon_.h"
-#include "os/codepage.h"
 #include "monitor/Unit1.h"
+#include "os/codepage.h"
 #include "settings/inifile_.h"
 #include "tests/monitor/scripted_drive.h"
 #include "tests/support/fakes.h"

@@ -24,8 +24,8 @@ constexpr std::optional<TemperatureClass> kAppIcon = std::nullopt;
 struct Step {
   RefreshOutcome got;
   ClockTime at;
-  std::string tip_utf8;  // what the user reads
-  std::size_t tip_bytes;  // its length in code page 932
+  std::string tip_utf8;        // what the user reads
+  std::size_t tip_bytes;       // its length in code page 932
   std::optional<float> gauge;  // written this refresh; nullopt: left as it was
   std::optional<TemperatureClass> picture;
   bool current;
@@ -61,26 +61,40 @@ TEST(ReadingState, ScriptedSequences) {
       {"fresh", {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true}}},
       {"asleep after fresh: the last temperature, asleep since the first refresh that saw it",
        {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true},
-        {None(NoReading::kAsleep), t1, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon,
-         false},
-        {None(NoReading::kAsleep), t2, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon,
-         false},
+        {None(NoReading::kAsleep), t1, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon, false},
+        {None(NoReading::kAsleep), t2, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon, false},
         {Fresh(39), {14, 1}, "39℃", 4, 39.0f, TemperatureClass::Normal, true}}},
       {"asleep from the start, then awake, then asleep again from a new time",
-       {{None(NoReading::kAsleep), {9, 0}, "Varnok: ディスクは待機中です (9:00から)", 39,
-         std::nullopt, kAppIcon, false},
-        {None(NoReading::kAsleep), {9, 1}, "Varnok: ディスクは待機中です (9:00から)", 39,
-         std::nullopt, kAppIcon, false},
+       {{None(NoReading::kAsleep),
+         {9, 0},
+         "Varnok: ディスクは待機中です (9:00から)",
+         39,
+         std::nullopt,
+         kAppIcon,
+         false},
+        {None(NoReading::kAsleep),
+         {9, 1},
+         "Varnok: ディスクは待機中です (9:00から)",
+         39,
+         std::nullopt,
+         kAppIcon,
+         false},
         {Fresh(29), {9, 2}, "29℃", 4, 29.0f, TemperatureClass::Cool, true},
-        {None(NoReading::kAsleep), {10, 30}, "29℃ (待機中 10:30から)", 23, std::nullopt,
-         kAppIcon, false}}},
+        {None(NoReading::kAsleep),
+         {10, 30},
+         "29℃ (待機中 10:30から)",
+         23,
+         std::nullopt,
+         kAppIcon,
+         false}}},
       {"gone and back",
        {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true},
         {None(NoReading::kGone), t1, "41℃ (ディスクが見つかりません)", 31, std::nullopt, kAppIcon,
          false},
         {Fresh(42), t2, "42℃", 4, 42.0f, TemperatureClass::Normal, true}}},
-      {"gone from the start", {{None(NoReading::kGone), t0, "Varnok: ディスクが見つかりません", 32,
-                                std::nullopt, kAppIcon, false}}},
+      {"gone from the start",
+       {{None(NoReading::kGone), t0, "Varnok: ディスクが見つかりません", 32, std::nullopt, kAppIcon,
+         false}}},
       {"refused by policy",
        {{None(NoReading::kBlocked), t0, "Varnok: アクセスが拒否されました (システムの設定)", 49,
          std::nullopt, kAppIcon, false},
@@ -94,21 +108,20 @@ TEST(ReadingState, ScriptedSequences) {
          "Varnok: 権限がありません (管理者権限かdrivetempが必要)", 54, std::nullopt, kAppIcon,
          false},
         {Fresh(33), t2, "33℃", 4, 33.0f, TemperatureClass::Normal, true},
-        {None(NoReading::kNoRights, true), t2, "33℃ (権限がありません)", 23, std::nullopt,
-         kAppIcon, false}}},
+        {None(NoReading::kNoRights, true), t2, "33℃ (権限がありません)", 23, std::nullopt, kAppIcon,
+         false}}},
       {"answered nothing, no temperature attribute",
-       {{None(NoReading::kSilent), t0, "Varnok: ディスクが応答しません", 30, std::nullopt,
-         kAppIcon, false},
+       {{None(NoReading::kSilent), t0, "Varnok: ディスクが応答しません", 30, std::nullopt, kAppIcon,
+         false},
         {None(NoReading::kNoTemperature), t0, "Varnok: ディスクが温度を報告しません", 36,
          std::nullopt, kAppIcon, false},
         {Fresh(100), t1, "100℃", 5, 100.0f, TemperatureClass::Hot, true},
         {None(NoReading::kSilent), t2, "100℃ (応答なし)", 16, std::nullopt, kAppIcon, false},
-        {None(NoReading::kNoTemperature), t2, "100℃ (温度の項目なし)", 22, std::nullopt,
-         kAppIcon, false}}},
+        {None(NoReading::kNoTemperature), t2, "100℃ (温度の項目なし)", 22, std::nullopt, kAppIcon,
+         false}}},
       {"cached reading: up to 20 minutes current, older says how old",
        {{Cached(38, minutes(20)), t0, "38℃", 4, 38.0f, TemperatureClass::Normal, true},
-        {Cached(38, minutes(20) + seconds(1)), t1, "38℃ (20分前の値)", 17, 38.0f, kAppIcon,
-         false},
+        {Cached(38, minutes(20) + seconds(1)), t1, "38℃ (20分前の値)", 17, 38.0f, kAppIcon, false},
         {Cached(37, minutes(119)), t1, "37℃ (119分前の値)", 18, 37.0f, kAppIcon, false},
         {Cached(37, minutes(185)), t2, "37℃ (3時間前の値)", 18, 37.0f, kAppIcon, false},
         {None(NoReading::kAsleep), t2, "37℃ (待機中 14:00から)", 23, std::nullopt, kAppIcon,
@@ -136,8 +149,7 @@ TEST(ReadingState, TheTipNeverPassesTheShellsLimitNorSplitsACharacter) {
   const ReadingState none;
   // A long title: the reason is cut at a whole character.
   const std::string title(50, 'V');
-  const ReadingStep step =
-      NextReading(none, None(NoReading::kNoRights, true), {23, 59}, title);
+  const ReadingStep step = NextReading(none, None(NoReading::kNoRights, true), {23, 59}, title);
   EXPECT_EQ(step.display.tip.size(), 62u) << "a two-byte character would pass 63";
   EXPECT_EQ(platform::Cp932ToUtf8(step.display.tip), title + ": 権限があり");
   // The longest note beside the widest temperature.
@@ -172,13 +184,22 @@ TEST(ReadingState, OutcomeOfARead) {
   table.source = platform::AnswerSource::kAtaSmart;
   const OutcomeCase cases[] = {
       {"raw byte 120 shows as 100", {Attribute(194, 120)}, table, 100, NoReading::kNone},
-      {"two 194s: the last", {Attribute(194, 40), Attribute(1, 0), Attribute(194, 75)}, table, 75,
+      {"two 194s: the last",
+       {Attribute(194, 40), Attribute(1, 0), Attribute(194, 75)},
+       table,
+       75,
        NoReading::kNone},
       {"190 only", {Attribute(9, 1), Attribute(190, 36)}, table, 36, NoReading::kNone},
-      {"194 beats an earlier 190", {Attribute(190, 80), Attribute(194, 33)}, table, 33,
+      {"194 beats an earlier 190",
+       {Attribute(190, 80), Attribute(194, 33)},
+       table,
+       33,
        NoReading::kNone},
       {"asleep", {}, asleep, std::nullopt, NoReading::kAsleep},
-      {"a table without either", {Attribute(189, 38)}, table, std::nullopt,
+      {"a table without either",
+       {Attribute(189, 38)},
+       table,
+       std::nullopt,
        NoReading::kNoTemperature},
   };
   for (const OutcomeCase& c : cases) {

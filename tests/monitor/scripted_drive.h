@@ -18,7 +18,7 @@ class TableDrive : public platform::IDriveIo {
  public:
   bool openable = true;
   platform::OpenFailure refusal = platform::OpenFailure::kAccessDenied;  // when not openable
-  platform::AnswerReport answer;  // what LastAnswer tells
+  platform::AnswerReport answer;                                         // what LastAnswer tells
   std::vector<AttributeSlot> table;
   std::function<void()> on_query;  // may throw, to stand for a failing driver
   std::vector<std::string>* log = nullptr;

@@ -58,8 +58,8 @@ TEST_F(RootInAUsersHome, EveryFolderAndTheFileBelongToTheHomesOwner) {
   EXPECT_EQ(Owner(home / ".config"), Mode(kUser, kGroup, 0700));
   EXPECT_EQ(Owner(home / ".config" / "varnok"), Mode(kUser, kGroup, 0700));
   EXPECT_EQ(Owner(file), Mode(kUser, kGroup, 0600));
-  ASSERT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("mainform", "top", "5",
-                                                                   file.string()));
+  ASSERT_TRUE(
+      platform::SystemProfile().WritePrivateProfileStringA("mainform", "top", "5", file.string()));
   EXPECT_EQ(Owner(file), Mode(kUser, kGroup, 0600)) << "the write keeps the owner";
 }
 
@@ -68,8 +68,8 @@ TEST_F(RootInAUsersHome, AFileTheWriteItselfCreatesIsTheFoldersOwners) {
   fs::create_directories(folder);
   ASSERT_EQ(::chown(folder.c_str(), kUser, kGroup), 0);
   const fs::path file = folder / "quorvex.ini";
-  ASSERT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("mainform", "top", "5",
-                                                                   file.string()));
+  ASSERT_TRUE(
+      platform::SystemProfile().WritePrivateProfileStringA("mainform", "top", "5", file.string()));
   EXPECT_EQ(Owner(file).substr(0, Owner(file).find(' ')), "4321:4322");
 }
 

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "smart/USmart.h"

@@ -2,8 +2,8 @@
 // where the temperature the program would show comes from, so a user can see why the tray shows
 // no temperature: no rights, no such drive, a sleeping disk, or a drive that stays silent.
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -153,10 +153,9 @@ std::string TemperatureText(const Verdict& verdict, bool detailed) {
   const std::string& source = detailed ? verdict.detail : verdict.source;
   if (verdict.celsius) {
     // The program's scale ends at 100: a drive's byte beyond it is shown as 100.
-    const std::string raw =
-        verdict.raw ? "; raw byte " + std::to_string(*verdict.raw) + ", shown as " +
-                          std::to_string(*verdict.celsius)
-                    : std::string();
+    const std::string raw = verdict.raw ? "; raw byte " + std::to_string(*verdict.raw) +
+                                              ", shown as " + std::to_string(*verdict.celsius)
+                                        : std::string();
     return std::to_string(*verdict.celsius) + " C (" + source + raw + ")";
   }
   return "none (" + source + ")";
