@@ -17,9 +17,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-platform::ArgbImage PictureResource(const char* name, bool icon) {
+platform::ArgbImage PictureResource(const char* name, bool icon, int size = 16) {
   auto bytes = platform::ResourceBytes(name);
-  auto image = icon ? platform::DecodeIco(bytes, 16) : platform::DecodeBmp(bytes);
+  auto image = icon ? platform::DecodeIco(bytes, size) : platform::DecodeBmp(bytes);
   if (!image)
     throw Exception(std::string("Resource ") + name + " is damaged");
   return *image;
@@ -177,9 +177,11 @@ void TForm1::ondokenti(TObject*) {
 void TForm1::ShowWithoutCurrentReading(const ReadingDisplay& display) {
   if (display.gauge)
     AnalogMeter1->SetValue(*display.gauge);
-  // The application icon, as before the first reading: a coloured disc always means a
-  // temperature read just now.
-  TaskTrayMini1->SetIcon(1, Application->Icon(), display.tip);
+  // The picture it would show, grey: a coloured disc always means a temperature read just now.
+  auto icon = std::make_unique<TIcon>();
+  icon->Assign(GreyedPicture(display.picture ? ImageList1->Image(TrayImageIndex(*display.picture))
+                                             : PictureResource("MAINICON", true, 32)));
+  TaskTrayMini1->SetIcon(1, icon.get(), display.tip);
 }
 
 void TForm1::Timer1Timer(TObject*) {

@@ -166,6 +166,19 @@ ClockTime LocalClockNow() {
   return {local->tm_hour, local->tm_min};
 }
 
+platform::ArgbImage GreyedPicture(const platform::ArgbImage& picture) {
+  platform::ArgbImage grey = picture;
+  for (std::uint32_t& pixel : grey.pixels) {
+    const std::uint32_t r = (pixel >> 16) & 0xFFu;
+    const std::uint32_t g = (pixel >> 8) & 0xFFu;
+    const std::uint32_t b = pixel & 0xFFu;
+    // Rec. 601 brightness, raised into the upper half so that even a dark picture stays pale.
+    const std::uint32_t level = 128 + (299 * r + 587 * g + 114 * b) / 2000;
+    pixel = (pixel & 0xFF000000u) | (level << 16) | (level << 8) | level;
+  }
+  return grey;
+}
+
 ReadingStep NextReading(const ReadingState& previous, const RefreshOutcome& outcome, ClockTime now,
                         std::string_view title) {
   ReadingStep step;
@@ -181,8 +194,10 @@ ReadingStep NextReading(const ReadingState& previous, const RefreshOutcome& outc
       return step;
     }
     // Old although just handed over: the needle shows it, the tip says how old it is and the
-    // tray shows no colour for it.
+    // tray shows its picture grey.
     display.tip = Degrees(celsius) + " (" + AgeText(*outcome.age) + ")";
+    display.picture = ClassifyTemperature(static_cast<float>(celsius));
+    display.greyed = true;
     return step;
   }
   step.state = previous;
@@ -193,7 +208,9 @@ ReadingStep NextReading(const ReadingState& previous, const RefreshOutcome& outc
   } else {
     step.state.asleep_since.reset();
   }
+  display.greyed = true;
   if (previous.last) {
+    display.picture = ClassifyTemperature(static_cast<float>(*previous.last));
     display.tip =
         Fit(Degrees(*previous.last) + " (" + Note(outcome.why, step.state.asleep_since) + ")");
   } else {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/image_decode.h"
 #include "monitor/temperature.h"
 #include "os/drive_io.h"
 #include "smart/USmart.h"
@@ -54,14 +55,22 @@ struct ReadingDisplay {
   bool current = false;
   std::string tip;             // code page 932, at most kTipLimit bytes
   std::optional<float> gauge;  // the value to write; nullopt leaves the gauge as it is
-  /// The tray picture's class; nullopt: the application icon, which says "no current reading".
+  /// The tray picture: the class picture of the temperature shown; nullopt: the application
+  /// icon (no reading has come yet).
   std::optional<TemperatureClass> picture;
+  /// Drawn grey, as a disabled control draws its picture: not a current reading. A coloured
+  /// disc always means a temperature read just now.
+  bool greyed = false;
 };
 
 struct ReadingStep {
   ReadingState state;
   ReadingDisplay display;
 };
+
+/// `picture` drawn as a disabled control's picture: each pixel's brightness as a pale grey,
+/// its transparency kept, so it keeps its shape and loses its colour.
+platform::ArgbImage GreyedPicture(const platform::ArgbImage& picture);
 
 /// One refresh: from what was shown before and what this refresh got, what to show now.
 /// `title` starts the tip while no reading has ever come.

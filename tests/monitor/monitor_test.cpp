@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,7 +22,8 @@ namespace {
 struct Shown {
   std::uint32_t message;
   std::string tip;
-  int image;  // index in ImageList1 whose picture the icon carried; -1 for another picture
+  int image;          // index in ImageList1 whose picture the icon carried; -1 for another picture
+  bool grey = false;  // a picture without colour: every pixel's red, green and blue alike
 };
 
 class MonitorWindow : public ::testing::Test {
@@ -59,7 +61,13 @@ class MonitorWindow : public ::testing::Test {
           image = i;
       }
     }
-    shown.push_back({call.message, std::string(platform::GetNotifyTip(call.block)), image});
+    bool grey = false;
+    if (const platform::ArgbImage* picture = fakes.ui.IconImage(hicon)) {
+      grey = std::all_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+      });
+    }
+    shown.push_back({call.message, std::string(platform::GetNotifyTip(call.block)), image, grey});
     log.push_back("shell " + std::to_string(call.message));
   }
 
@@ -169,6 +177,7 @@ TEST_F(MonitorWindow, UnreadableDriveKeepsTheApplicationIconAndSaysWhy) {
   EXPECT_EQ(shown[0].tip, "Varnok");
   EXPECT_EQ(shown[1].message, platform::kNimModify);
   EXPECT_EQ(shown[1].image, -1);
+  EXPECT_TRUE(shown[1].grey) << "the application icon, grey";
   EXPECT_EQ(platform::Cp932ToUtf8(shown[1].tip), "Varnok: 権限がありません (管理者権限が必要です)");
   EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), 0.0f);
 }
@@ -234,6 +243,7 @@ TEST_F(MonitorWindow, RefreshOverADriveThatSleepsAndGoes) {
     EXPECT_LE(shown.back().tip.size(), 63u);
     EXPECT_EQ(shown.back().message, platform::kNimModify);
     EXPECT_EQ(shown.back().image, step.image);
+    EXPECT_EQ(shown.back().grey, step.image == -1) << "grey exactly when the reading is old";
     EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), step.gauge);
   }
 }

@@ -19,6 +19,7 @@ using platform::NoReading;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
+// The application icon: no reading has come yet.
 constexpr std::optional<TemperatureClass> kAppIcon = std::nullopt;
 
 struct Step {
@@ -61,8 +62,10 @@ TEST(ReadingState, ScriptedSequences) {
       {"fresh", {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true}}},
       {"asleep after fresh: the last temperature, asleep since the first refresh that saw it",
        {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true},
-        {None(NoReading::kAsleep), t1, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon, false},
-        {None(NoReading::kAsleep), t2, "41℃ (待機中 13:06から)", 23, std::nullopt, kAppIcon, false},
+        {None(NoReading::kAsleep), t1, "41℃ (待機中 13:06から)", 23, std::nullopt,
+         TemperatureClass::Normal, false},
+        {None(NoReading::kAsleep), t2, "41℃ (待機中 13:06から)", 23, std::nullopt,
+         TemperatureClass::Normal, false},
         {Fresh(39), {14, 1}, "39℃", 4, 39.0f, TemperatureClass::Normal, true}}},
       {"asleep from the start, then awake, then asleep again from a new time",
        {{None(NoReading::kAsleep),
@@ -85,12 +88,12 @@ TEST(ReadingState, ScriptedSequences) {
          "29℃ (待機中 10:30から)",
          23,
          std::nullopt,
-         kAppIcon,
+         TemperatureClass::Cool,
          false}}},
       {"gone and back",
        {{Fresh(41), t0, "41℃", 4, 41.0f, TemperatureClass::Normal, true},
-        {None(NoReading::kGone), t1, "41℃ (ディスクが見つかりません)", 31, std::nullopt, kAppIcon,
-         false},
+        {None(NoReading::kGone), t1, "41℃ (ディスクが見つかりません)", 31, std::nullopt,
+         TemperatureClass::Normal, false},
         {Fresh(42), t2, "42℃", 4, 42.0f, TemperatureClass::Normal, true}}},
       {"gone from the start",
        {{None(NoReading::kGone), t0, "Varnok: ディスクが見つかりません", 32, std::nullopt, kAppIcon,
@@ -100,7 +103,7 @@ TEST(ReadingState, ScriptedSequences) {
          std::nullopt, kAppIcon, false},
         {Fresh(75), t1, "75℃", 4, 75.0f, TemperatureClass::Hot, true},
         {None(NoReading::kBlocked), t2, "75℃ (アクセスが拒否されました)", 31, std::nullopt,
-         kAppIcon, false}}},
+         TemperatureClass::Hot, false}}},
       {"no rights, with and without a sensor module to suggest",
        {{None(NoReading::kNoRights), t0, "Varnok: 権限がありません (管理者権限が必要です)", 47,
          std::nullopt, kAppIcon, false},
@@ -108,24 +111,28 @@ TEST(ReadingState, ScriptedSequences) {
          "Varnok: 権限がありません (管理者権限かdrivetempが必要)", 54, std::nullopt, kAppIcon,
          false},
         {Fresh(33), t2, "33℃", 4, 33.0f, TemperatureClass::Normal, true},
-        {None(NoReading::kNoRights, true), t2, "33℃ (権限がありません)", 23, std::nullopt, kAppIcon,
-         false}}},
+        {None(NoReading::kNoRights, true), t2, "33℃ (権限がありません)", 23, std::nullopt,
+         TemperatureClass::Normal, false}}},
       {"answered nothing, no temperature attribute",
        {{None(NoReading::kSilent), t0, "Varnok: ディスクが応答しません", 30, std::nullopt, kAppIcon,
          false},
         {None(NoReading::kNoTemperature), t0, "Varnok: ディスクが温度を報告しません", 36,
          std::nullopt, kAppIcon, false},
         {Fresh(100), t1, "100℃", 5, 100.0f, TemperatureClass::Hot, true},
-        {None(NoReading::kSilent), t2, "100℃ (応答なし)", 16, std::nullopt, kAppIcon, false},
-        {None(NoReading::kNoTemperature), t2, "100℃ (温度の項目なし)", 22, std::nullopt, kAppIcon,
-         false}}},
+        {None(NoReading::kSilent), t2, "100℃ (応答なし)", 16, std::nullopt, TemperatureClass::Hot,
+         false},
+        {None(NoReading::kNoTemperature), t2, "100℃ (温度の項目なし)", 22, std::nullopt,
+         TemperatureClass::Hot, false}}},
       {"cached reading: up to 20 minutes current, older says how old",
        {{Cached(38, minutes(20)), t0, "38℃", 4, 38.0f, TemperatureClass::Normal, true},
-        {Cached(38, minutes(20) + seconds(1)), t1, "38℃ (20分前の値)", 17, 38.0f, kAppIcon, false},
-        {Cached(37, minutes(119)), t1, "37℃ (119分前の値)", 18, 37.0f, kAppIcon, false},
-        {Cached(37, minutes(185)), t2, "37℃ (3時間前の値)", 18, 37.0f, kAppIcon, false},
-        {None(NoReading::kAsleep), t2, "37℃ (待機中 14:00から)", 23, std::nullopt, kAppIcon,
-         false}}},
+        {Cached(38, minutes(20) + seconds(1)), t1, "38℃ (20分前の値)", 17, 38.0f,
+         TemperatureClass::Normal, false},
+        {Cached(37, minutes(119)), t1, "37℃ (119分前の値)", 18, 37.0f, TemperatureClass::Normal,
+         false},
+        {Cached(37, minutes(185)), t2, "37℃ (3時間前の値)", 18, 37.0f, TemperatureClass::Normal,
+         false},
+        {None(NoReading::kAsleep), t2, "37℃ (待機中 14:00から)", 23, std::nullopt,
+         TemperatureClass::Normal, false}}},
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.name);
@@ -140,6 +147,7 @@ TEST(ReadingState, ScriptedSequences) {
       EXPECT_EQ(next.display.gauge, step.gauge);
       EXPECT_EQ(next.display.picture, step.picture);
       EXPECT_EQ(next.display.current, step.current);
+      EXPECT_EQ(next.display.greyed, !step.current);
       state = next.state;
     }
   }
@@ -208,6 +216,15 @@ TEST(ReadingState, OutcomeOfARead) {
     EXPECT_EQ(outcome.celsius, c.celsius);
     EXPECT_EQ(outcome.why, c.why);
   }
+}
+
+TEST(ReadingState, AGreyedPictureKeepsItsShapeAndLosesItsColour) {
+  platform::ArgbImage picture{3, 1, {0xFF00FF00u, 0x00000000u, 0x80FF0000u}};
+  const platform::ArgbImage grey = GreyedPicture(picture);
+  ASSERT_EQ(grey.width, 3);
+  ASSERT_EQ(grey.height, 1);
+  // Lime (0, 255, 0): 128 + 587 * 255 / 2000 = 202; red (255, 0, 0): 128 + 299 * 255 / 2000 = 166.
+  EXPECT_EQ(grey.pixels, (std::vector<std::uint32_t>{0xFFCACACAu, 0x00808080u, 0x80A6A6A6u}));
 }
 
 }  // namespace
