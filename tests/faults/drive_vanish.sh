@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The drive vanishing and coming back while the program runs: refreshes without a drive keep the
-# last reading on the gauge and in the tray; the first refresh with the drive back shows its new
-# temperature. Twice, the second time with a drive that opens but answers nothing.
+# last reading on the gauge, and the tray shows its picture grey (the tip says why); the first
+# refresh with the drive back shows its new temperature in colour. Twice, the second time with a
+# drive that opens but answers nothing.
 # Usage: drive_vanish.sh <path to quorvex-e2e>
 source "$(dirname "$0")/lib.sh"
 faults_init linux "$1" drive-vanish
@@ -9,6 +10,8 @@ faults_init linux "$1" drive-vanish
 # The gauge's hub takes the zone colour of the value shown.
 hub_is() { [ "$(count_colour "$W" 40 48 20 17 "$1")" -ge 8 ]; }
 shows() { hub_is "$1" && tray_has "$1"; }
+# The last reading kept on the gauge, its tray picture grey: no colour in the tray.
+kept() { hub_is "$1" && ! tray_has $AQUA && ! tray_has $LIME && ! tray_has $RED; }
 
 set_drive 38
 start_program
@@ -22,9 +25,9 @@ for gone in removed silent; do
     refresh
     sleep 1
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended without its drive"
-    shows "$LIME" || fail "the last reading was not kept with the drive $gone"
+    eventually 5 kept "$LIME" || fail "the last reading was not kept (or still coloured) with the drive $gone"
   done
-  note "drive $gone: three refreshes, 38 kept on the gauge and in the tray"
+  note "drive $gone: three refreshes, 38 kept on the gauge, the tray picture grey"
   e2e_shot "drive-$gone" >/dev/null
 
   set_drive 80
