@@ -1,6 +1,5 @@
 #include "monitor/Unit1.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,14 +12,15 @@
 #include "os/resources.h"
 #include "settings/inifile_.h"
 #include "smart/USmart.h"
+#include "smart/drive_temperature.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-platform::ArgbImage PictureResource(const char* name, bool icon) {
+platform::ArgbImage PictureResource(const char* name, bool icon, int size = 16) {
   auto bytes = platform::ResourceBytes(name);
-  auto image = icon ? platform::DecodeIco(bytes, 16) : platform::DecodeBmp(bytes);
+  auto image = icon ? platform::DecodeIco(bytes, size) : platform::DecodeBmp(bytes);
   if (!image)
     throw Exception(std::string("Resource ") + name + " is damaged");
   return *image;
@@ -153,14 +153,20 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::ondokenti(TObject*) {
   TZibSmartArray list;  // this run's own list, released on every path
-  ReadSmartAttributes(0, list);
-  Alerts1.Judge(RefreshHealth(list, platform::DriveIo().LastAnswer()));
+  platform::AnswerReport report;
+  ReadSmartAttributes(0, list, report);
+  Alerts1.Judge(RefreshHealth(list, report));
+  const ReadingStep step =
+      NextReading(reading_, OutcomeOf(list, report), LocalClockNow(), Application->Title());
+  reading_ = step.state;
+  if (!step.display.current) {
+    ShowWithoutCurrentReading(step.display);
+    return;
+  }
   std::optional<float> shown;
-  // Many SATA SSDs give their temperature only as attribute 190 (airflow temperature), with
-  // the same first raw byte as 194's; a drive that has 194 is read from 194 alone.
-  const bool has_194 =
-      std::any_of(list.begin(), list.end(), [](const TSmartAttribute& a) { return a.Id == 194; });
-  const std::uint8_t temperature_id = has_194 ? 194 : 190;
+  // 194, else 190 (many SATA SSDs give only the airflow temperature, with the same first raw
+  // byte); every element with that identifier is shown in turn, so the last one stays.
+  const std::uint8_t temperature_id = TemperatureAttributeId(list);
   for (const TSmartAttribute& attribute : list) {
     if (attribute.Id != temperature_id)
       continue;
@@ -174,6 +180,16 @@ void TForm1::ondokenti(TObject*) {
   }
   for (const TAlert& alert : Alerts1.Take(shown))
     TaskTrayMini1->ShowBalloon(alert.Title, alert.Text);
+}
+
+void TForm1::ShowWithoutCurrentReading(const ReadingDisplay& display) {
+  if (display.gauge)
+    AnalogMeter1->SetValue(*display.gauge);
+  // The picture it would show, grey: a coloured disc always means a temperature read just now.
+  auto icon = std::make_unique<TIcon>();
+  icon->Assign(GreyedPicture(display.picture ? ImageList1->Image(TrayImageIndex(*display.picture))
+                                             : PictureResource("MAINICON", true, 32)));
+  TaskTrayMini1->SetIcon(1, icon.get(), display.tip);
 }
 
 void TForm1::Timer1Timer(TObject*) {

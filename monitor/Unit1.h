@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/alerts.h"
+#include "monitor/reading_state.h"
 #include "tray/TaskTrayMini.h"
 #include "vcl/AnalogMeter.h"
 #include "vcl/ExtCtrls.h"
@@ -42,6 +43,12 @@ class TForm1 : public TForm {
 
   /// One temperature refresh: drive 0's attribute 194 to the gauge and the tray.
   void ondokenti(TObject* Sender);
+
+ private:
+  /// A refresh without a current reading: the tip says why, the tray shows no colour for it.
+  void ShowWithoutCurrentReading(const ReadingDisplay& display);
+
+  ReadingState reading_;  // what the latest refresh left on show
 };
 
 extern TForm1* Form1;

@@ -8,6 +8,7 @@
 // the one attribute 194 the units look for (formats/temperature_sector.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,8 +50,20 @@ struct QueryAttempt {
   std::string outcome;  // what it said, for people: "answered 38 C", "refused: not supported"
 };
 
-/// How the latest values request was answered: for people (the companion tool); the reader
-/// does not look.
+/// Why a refresh got no temperature; the reader works it out from the open, the answer and the
+/// attribute list, so every backend reports it the same way.
+enum class NoReading {
+  kNone,           // a temperature came
+  kAsleep,         // the disk is in standby and was left asleep
+  kGone,           // no such drive, or the drive went away
+  kNoRights,       // the process lacks administrator / raw-I/O rights
+  kBlocked,        // refused by a system policy although the process has those rights
+  kSilent,         // opened but answered nothing
+  kNoTemperature,  // answered with a table that holds neither attribute 194 nor 190
+};
+
+/// How the latest values request was answered: for people (the companion tool) and for the
+/// refresh, which tells the user why a reading is missing or old.
 struct AnswerReport {
   AnswerSource source = AnswerSource::kNone;
   bool standby = false;                   // kNone because the drive sleeps: nothing was sent
@@ -63,13 +76,18 @@ struct AnswerReport {
   // queries every user may send were asked; `attempts` lists them in order.
   bool unprivileged = false;
   std::vector<QueryAttempt> attempts;
-  // kUdisks: the service's object of the drive, how many seconds ago the service read the
-  // drive (nullopt: it does not say); its failure verdict goes to `failing` (nullopt for NVMe).
+  // kUdisks: the service's object of the drive, the reading's age goes to `age`; its failure verdict goes to `failing` (nullopt for NVMe).
   std::string service_object;
-  std::optional<std::int64_t> age_seconds;
   // Why the disk service gave no reading, where it was asked and had none; kept when another
   // source answered after it, and after an OpenDevice that found no source at all.
   std::string service_reason;
+  NoReading why = NoReading::kNone;       // filled by the reader, not by the backends
+  /// A source that serves a cached reading (a system service that polls the disk) says how old
+  /// it was when handed over; nullopt: measured for this request.
+  std::optional<std::chrono::seconds> age;
+  /// kNoRights: a kernel sensor module of the disk would let every user read it (Linux
+  /// drivetemp), so the user can be told of it besides administrator rights.
+  bool sensor_module_would_help = false;
 };
 
 /// What the S.M.A.R.T. reader needs of a drive: open it, send SMART requests, learn how the last

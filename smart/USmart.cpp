@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/byte_order.h"
+#include "smart/drive_temperature.h"
 
 namespace {
 
@@ -114,6 +115,52 @@ TSmartOpen QuerySmartAttributes(int drive, TZibSmartArray& list, IDriveReader& i
 
 void ReadSmartAttributes(int drive, TZibSmartArray& list, IDriveReader& io) {
   QuerySmartAttributes(drive, list, io);
+}
+
+namespace {
+
+platform::NoReading WhyNotOpened(platform::OpenFailure failure) {
+  switch (failure) {
+    case platform::OpenFailure::kAccessDenied:
+      return platform::NoReading::kNoRights;
+    case platform::OpenFailure::kBlocked:
+      return platform::NoReading::kBlocked;
+    case platform::OpenFailure::kNone:
+    case platform::OpenFailure::kNoSuchDrive:
+      break;
+  }
+  return platform::NoReading::kGone;
+}
+
+}  // namespace
+
+void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::AnswerReport& report,
+                         IDriveReader& io) {
+  const TSmartOpen opened = QuerySmartAttributes(drive, list, io);
+  if (opened == TSmartOpen::NotOpened) {
+    // The backend's last answer belongs to an earlier open; only its advice for this one counts.
+    report = {};
+    report.sensor_module_would_help = io.LastAnswer().sensor_module_would_help;
+    report.why = WhyNotOpened(io.LastOpenFailure());
+    return;
+  }
+  report = io.LastAnswer();
+  if (TemperatureAttributeId(list) != 0) {
+    report.why = platform::NoReading::kNone;
+  } else if (report.standby) {
+    report.why = platform::NoReading::kAsleep;
+  } else if (report.source != platform::AnswerSource::kNone) {
+    report.why = platform::NoReading::kNoTemperature;
+  } else if (io.LastOpenFailure() != platform::OpenFailure::kNone) {
+    // A sensor-only handle whose sensor had nothing: the drive itself was refused.
+    report.why = WhyNotOpened(io.LastOpenFailure());
+  } else {
+    report.why = platform::NoReading::kSilent;
+  }
+}
+
+void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::AnswerReport& report) {
+  ReadSmartAttributes(drive, list, report, platform::DriveIo());
 }
 
 void ReadSmartAttributes(int drive, TZibSmartArray& list) {

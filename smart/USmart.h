@@ -34,6 +34,14 @@ void ReadSmartAttributes(int drive, TZibSmartArray& list);
 /// The same, through the given drive I/O.
 void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::IDriveReader& io);
 
+/// The same, and `report` tells the caller how the drive answered, and when no temperature came,
+/// why (platform::NoReading): the refresh uses it to say why a reading is missing or old.
+void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::AnswerReport& report);
+
+/// The same, through the given drive I/O.
+void ReadSmartAttributes(int drive, TZibSmartArray& list, platform::AnswerReport& report,
+                         platform::IDriveReader& io);
+
 enum class TSmartOpen { Opened, NotOpened };
 
 /// ReadSmartAttributes that also tells whether the drive opened, for callers that explain

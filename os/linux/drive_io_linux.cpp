@@ -207,8 +207,9 @@ std::string LinuxDriveIo::DescribeDevice(const std::string& path) const {
     return {};
   }
   const std::vector<std::string> disks = numbering_.Disks();
-  if (static_cast<std::size_t>(*number) >= disks.size()) {
-    return {};
+  if (static_cast<std::size_t>(*number) >= disks.size() ||
+      disks[static_cast<std::size_t>(*number)].empty()) {
+    return {};  // no such drive, or drive 0 while its disk is away
   }
   return numbering_.roots().dev + "/" + disks[static_cast<std::size_t>(*number)];
 }
@@ -227,6 +228,7 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
   const std::string device = DescribeDevice(path);
   if (device.empty()) {
     last_failure_ = OpenFailure::kNoSuchDrive;
+    last_answer_ = {};
     return DriveHandle::kInvalid;
   }
   OpenDrive drive;
@@ -242,6 +244,7 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     const bool denied =
         last_failure_ == OpenFailure::kAccessDenied || last_failure_ == OpenFailure::kBlocked;
     if (!denied) {
+      last_answer_ = {};
       return DriveHandle::kInvalid;
     }
     // Sensor only: the kernel or udisksd publishes the disk's temperature to every user.
@@ -250,6 +253,8 @@ DriveHandle LinuxDriveIo::OpenDevice(const std::string& path) {
     if (!HasSourceWithoutRights(drive)) {
       last_answer_ = {};
       last_answer_.service_reason = drive.service ? drive.service->reason : std::string();
+      // An NVMe disk's sensor comes with its driver; an ATA disk's needs drivetemp loaded.
+      last_answer_.sensor_module_would_help = !drive.nvme;
       return DriveHandle::kInvalid;
     }
   } else {
@@ -387,7 +392,7 @@ bool LinuxDriveIo::AnswerFromService(OpenDrive& drive, SmartOutBlock& out) {
     const auto updated = static_cast<std::int64_t>(
         std::min<std::uint64_t>(*reading.updated, std::numeric_limits<std::int64_t>::max()));
     // A clock set back since the service's read must not give a reading from the future.
-    last_answer_.age_seconds = std::max<std::int64_t>(0, now - updated);
+    last_answer_.age = std::chrono::seconds(std::max<std::int64_t>(0, now - updated));
   }
   drive.values = Values::kBuilt;
   return true;

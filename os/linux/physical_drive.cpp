@@ -388,24 +388,64 @@ bool IsRotational(const std::string& sys, const std::string& disk) {
   return text && text->starts_with('1');
 }
 
+std::string DiskIdentity(const std::string& sys, const std::string& disk) {
+  if (disk.empty() || disk.find('/') != std::string::npos || disk[0] == '.') {
+    return {};
+  }
+  const std::filesystem::path block = std::filesystem::path(sys) / "block" / disk;
+  // NVMe namespaces carry their name on the block device, SCSI and ATA disks on the device;
+  // vpd_pg80 is the unit serial page of disks that report no serial attribute.
+  for (const std::filesystem::path& attribute :
+       {block / "wwid", block / "device" / "wwid", block / "device" / "serial",
+        block / "device" / "vpd_pg80"}) {
+    std::optional<std::string> text = ReadAttribute(attribute, 256);
+    if (!text) {
+      continue;
+    }
+    while (!text->empty() &&
+           (text->back() == '\n' || text->back() == ' ' || text->back() == '\0')) {
+      text->pop_back();
+    }
+    if (!text->empty()) {
+      return attribute.filename().string() + ":" + *text;
+    }
+  }
+  return {};
+}
+
 std::vector<std::string> DriveNumbering::Disks() {
   std::vector<std::string> disks = ListWholeDisks(roots_.sys + "/block");
-  const auto position = [&disks](const std::optional<std::string>& name) {
-    return name ? std::find(disks.begin(), disks.end(), *name) : disks.end();
-  };
-  auto first = position(first_);
-  if (first == disks.end()) {
-    // First use, or drive 0 went away: choose again, and remember the choice even when it is
-    // only the first by name, so a disk plugged in later cannot take its place.
-    first = position(FindRootDisk(roots_));
+  if (!first_) {
+    // First use: the disk of the root file system, else the first by name. Remembered with
+    // its identity, so that neither a disk plugged in later nor one that takes over its name
+    // can become drive 0 during this run.
+    auto first = std::find(disks.begin(), disks.end(), FindRootDisk(roots_).value_or(""));
     if (first == disks.end()) {
       first = disks.begin();
     }
-    first_ = first == disks.end() ? std::nullopt : std::optional<std::string>(*first);
-  }
-  if (first != disks.end()) {
+    if (first == disks.end()) {
+      return disks;
+    }
+    first_ = Chosen{*first, DiskIdentity(roots_.sys, *first)};
     std::rotate(disks.begin(), first, first + 1);
+    return disks;
   }
+  const auto is_first = [this](const std::string& name) {
+    return first_->identity.empty() ? name == first_->name
+                                    : DiskIdentity(roots_.sys, name) == first_->identity;
+  };
+  // Most often still under its old name: that one is asked first.
+  auto first = std::find(disks.begin(), disks.end(), first_->name);
+  if (first == disks.end() || !is_first(*first)) {
+    first =
+        first_->identity.empty() ? disks.end() : std::find_if(disks.begin(), disks.end(), is_first);
+  }
+  if (first == disks.end()) {
+    disks.insert(disks.begin(), std::string());
+    return disks;
+  }
+  first_->name = *first;
+  std::rotate(disks.begin(), first, first + 1);
   return disks;
 }
 

@@ -73,20 +73,31 @@ std::string DiskTransport(const std::string& sys, const std::string& disk);
 /// says otherwise or cannot be read.
 bool IsRotational(const std::string& sys, const std::string& disk);
 
-/// Numbers the disks once and keeps drive 0: plugging or removing devices later does not move
-/// drive 0 unless that disk itself goes away.
+/// What tells one disk from another across removal and renaming: the kernel's world-wide name
+/// of it, else its serial number, as the kernel reports them; empty when it reports neither.
+std::string DiskIdentity(const std::string& sys, const std::string& disk);
+
+/// Numbers the disks once and keeps drive 0 for the whole run: plugging or removing devices
+/// later does not move it, and while its disk is away drive 0 reaches nothing. It comes back
+/// when the same disk does (by its identity, under whatever name), never as another disk.
 class DriveNumbering {
  public:
   explicit DriveNumbering(SystemRoots roots) : roots_(std::move(roots)) {}
 
-  /// The numbered disks, index = drive number, as the system is now.
+  /// The numbered disks, index = drive number, as the system is now; drive 0's entry is empty
+  /// while its disk is away.
   std::vector<std::string> Disks();
 
   const SystemRoots& roots() const { return roots_; }
 
  private:
+  struct Chosen {
+    std::string name;
+    std::string identity;  // empty: the disk is known by its name alone
+  };
+
   SystemRoots roots_;
-  std::optional<std::string> first_;
+  std::optional<Chosen> first_;
 };
 
 }  // namespace platform::linux_drive

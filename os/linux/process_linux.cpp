@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -48,17 +49,61 @@ std::string ConfigHome() {
   return home + (home.ends_with('/') ? "" : "/") + ".config";
 }
 
+// Who gets what the settings place needs created. Root run with another user's HOME (sudo -E)
+// must not leave that user a folder or file owned by root, which the user could then neither
+// write nor replace: what root creates there belongs to the owner of the nearest folder that
+// already exists above it, when that is not root. nullopt: keep the creator's.
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+};
+
+std::optional<Owner> OwnerForNew(std::string folder) {
+  if (::geteuid() != 0)
+    return std::nullopt;
+  for (int depth = 0; depth < 64 && !folder.empty(); ++depth) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+      if (info.st_uid == 0)
+        return std::nullopt;
+      return Owner{info.st_uid, info.st_gid};
+    }
+    if (errno != ENOENT && errno != ENOTDIR)
+      return std::nullopt;
+    const std::size_t slash = folder.find_last_not_of('/', folder.rfind('/'));
+    if (slash == std::string::npos)
+      return std::nullopt;
+    folder.resize(slash + 1);
+  }
+  return std::nullopt;
+}
+
+void HandOver(int fd, const std::optional<Owner>& owner) {
+  if (fd >= 0 && owner)
+    ::fchown(fd, owner->uid, owner->gid);
+}
+
+// Makes one folder 0700 and hands it over; false when it could not be made.
+bool MakeFolder(const std::string& folder, const std::optional<Owner>& owner) {
+  if (::mkdir(folder.c_str(), 0700) != 0)
+    return false;
+  const linux_io::UniqueFd made(
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  HandOver(made.get(), owner);
+  return true;
+}
+
 // Creates `folder` and its missing parents, each new one 0700; existing ones are left alone.
-void MakeFolders(const std::string& folder) {
-  if (folder.empty() || ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+void MakeFolders(const std::string& folder, const std::optional<Owner>& owner) {
+  if (folder.empty() || MakeFolder(folder, owner) || errno == EEXIST)
     return;
   if (errno != ENOENT)
     return;
   const std::size_t slash = folder.find_last_not_of('/', folder.rfind('/'));
   if (slash == std::string::npos)
     return;
-  MakeFolders(folder.substr(0, slash + 1));
-  ::mkdir(folder.c_str(), 0700);
+  MakeFolders(folder.substr(0, slash + 1), owner);
+  MakeFolder(folder, owner);
 }
 
 }  // namespace
@@ -95,12 +140,15 @@ std::string SettingsFilePath(const std::string& beside_executable) {
 
 void PrepareSettingsFile(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0)
-    MakeFolders(path.substr(0, slash));
+  const std::string folder = slash != std::string::npos && slash > 0 ? path.substr(0, slash) : "";
+  const std::optional<Owner> owner = OwnerForNew(folder.empty() ? "." : folder);
+  if (!folder.empty())
+    MakeFolders(folder, owner);
   // O_EXCL: an existing file (or a symbolic link, dangling or not) is the user's and stays as
   // it is; the write follows a link to its target.
-  linux_io::UniqueFd created(
+  const linux_io::UniqueFd created(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  HandOver(created.get(), owner);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "os/linux/profile_linux.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -384,6 +387,78 @@ bool WriteInPlace(const std::string& target, const Pieces& pieces, const OldFile
   return false;
 }
 
+// The pid of a side file's writer, from a name of exactly the form SideFile gives it beside
+// the file named `base`: ".<base>.<pid>-<counter>.tmp" or ".bak"; nullopt for any other name.
+std::optional<pid_t> SideFileWriter(std::string_view name, std::string_view base) {
+  const auto digits = [&name]() -> std::optional<long long> {
+    std::size_t n = 0;
+    long long value = 0;
+    while (n < name.size() && name[n] >= '0' && name[n] <= '9' && n < 18) {
+      value = value * 10 + (name[n] - '0');
+      ++n;
+    }
+    if (n == 0 || (n < name.size() && name[n] >= '0' && name[n] <= '9'))
+      return std::nullopt;
+    name.remove_prefix(n);
+    return value;
+  };
+  if (!name.starts_with('.') || name.substr(1, base.size()) != base)
+    return std::nullopt;
+  name.remove_prefix(1 + base.size());
+  if (!name.starts_with('.'))
+    return std::nullopt;
+  name.remove_prefix(1);
+  const std::optional<long long> pid = digits();
+  if (!pid || *pid <= 0 || *pid > INT_MAX || !name.starts_with('-'))
+    return std::nullopt;
+  name.remove_prefix(1);
+  if (!digits() || (name != ".tmp" && name != ".bak"))
+    return std::nullopt;
+  return static_cast<pid_t>(*pid);
+}
+
+// A writer killed between making its side file and removing it leaves the file behind for
+// good; the next write that succeeds clears those whose writer no longer runs. Only regular
+// files of exactly our naming go, and nothing of a writer that may still be running: one that
+// exists (also as another user's, EPERM) keeps its files.
+void RemoveLeftovers(const std::string& target) {
+  const std::string folder = ParentOf(target);
+  const std::string base = BaseOf(target);
+  const linux_io::UniqueDir dir(::opendir(folder.c_str()));
+  if (!dir)
+    return;
+  std::vector<std::string> dead;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::optional<pid_t> writer = SideFileWriter(entry->d_name, base);
+    if (!writer || *writer == ::getpid())
+      continue;
+    if (::kill(*writer, 0) == 0 || errno != ESRCH)
+      continue;
+    dead.emplace_back(entry->d_name);
+  }
+  const int dir_fd = ::dirfd(dir.get());
+  for (const std::string& name : dead) {
+    struct stat info {};
+    if (::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      ::unlinkat(dir_fd, name.c_str(), 0);
+  }
+}
+
+// Where root writes a settings file that does not exist yet in a folder of another user's
+// (sudo -E keeps the user's HOME), the file is that user's, or the user could never write it.
+void GiveNewFileToFolderOwner(const std::string& target) {
+  if (::geteuid() != 0)
+    return;
+  struct stat folder {};
+  struct stat file {};
+  if (::stat(ParentOf(target).c_str(), &folder) != 0 || folder.st_uid == 0 ||
+      ::lstat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != 0) {
+    return;
+  }
+  ::lchown(target.c_str(), folder.st_uid, folder.st_gid);
+}
+
 class LinuxProfile final : public IProfile {
  public:
   std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
@@ -442,14 +517,24 @@ class LinuxProfile final : public IProfile {
 
     if (old.exists && !MayWrite(*target, old))
       return false;
+    if (!Write(*target, pieces, old))
+      return false;
+    if (!old.exists)
+      GiveNewFileToFolderOwner(*target);
+    RemoveLeftovers(*target);
+    return true;
+  }
+
+ private:
+  static bool Write(const std::string& target, const Pieces& pieces, const OldFile& old) {
     // A file with other names must change under all of them: only writing in place does that.
     if (old.exists && old.info.st_nlink > 1)
-      return WriteInPlace(*target, pieces, old);
-    switch (ReplaceByRename(*target, pieces, old)) {
+      return WriteInPlace(target, pieces, old);
+    switch (ReplaceByRename(target, pieces, old)) {
       case Outcome::kDone:
         return true;
       case Outcome::kInPlace:
-        return WriteInPlace(*target, pieces, old);
+        return WriteInPlace(target, pieces, old);
       case Outcome::kFailed:
         break;
     }

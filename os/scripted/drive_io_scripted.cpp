@@ -3,6 +3,7 @@
 #include "os/process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,9 @@ enum class Answer {
   kSensor,         // "sensor N": denied, answered from a sensor
   kStandby,        // "standby": asleep, not asked
   kDenied,         // "denied": the open fails for want of rights
+  kBlocked,        // "blocked": the open is refused by a system policy
+  kGone,           // "gone": the drive has gone away
+  kCached,         // "cached N AGE": a system service's reading, AGE seconds old
   kNothing,        // "none" and anything else: opens, answers nothing
   // Opened without rights, as on Windows: "limited nvme N", "limited predict N" (an ATA table
   // from the predict-failure sector), "limited property N", "limited none" (nothing answers).
@@ -65,6 +69,7 @@ struct Script {
   Answer answer = Answer::kNothing;
   std::uint8_t temperature_id = kTemperatureId;
   std::uint8_t temperature = 0;
+  std::chrono::seconds age{0};  // kCached
 };
 
 bool IsSpace(char c) {
@@ -134,6 +139,32 @@ Script ParseScript(std::string_view text) {
                       : kind == "predict" ? Answer::kLimitedPredict
                                           : Answer::kLimitedProperty;
     }
+    return script;
+  }
+  if (word == "blocked" && rest.empty()) {
+    script.answer = Answer::kBlocked;
+    return script;
+  }
+  if (word == "gone" && rest.empty()) {
+    script.answer = Answer::kGone;
+    return script;
+  }
+  if (word == "cached") {
+    // "cached N AGE": the temperature and its age in seconds.
+    const std::size_t gap = rest.find(' ');
+    const std::optional<std::uint8_t> value = ParseByte(rest.substr(0, gap));
+    const std::string_view age = gap == std::string_view::npos ? "" : Trim(rest.substr(gap));
+    if (!value || age.empty() || age.size() > 9 ||
+        !std::all_of(age.begin(), age.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return script;
+    }
+    script.answer = Answer::kCached;
+    script.temperature = *value;
+    long long seconds = 0;
+    for (const char c : age) {
+      seconds = seconds * 10 + (c - '0');
+    }
+    script.age = std::chrono::seconds(seconds);
     return script;
   }
   const std::optional<std::uint8_t> value = ParseByte(rest);
@@ -285,12 +316,17 @@ DriveHandle ScriptedDriveIo::OpenDevice(const std::string& path) {
     last_failure_ = OpenFailure::kNoSuchDrive;
     return DriveHandle::kInvalid;
   }
-  if (script->answer == Answer::kDenied) {
-    last_failure_ = OpenFailure::kAccessDenied;
+  if (script->answer == Answer::kDenied || script->answer == Answer::kBlocked ||
+      script->answer == Answer::kGone) {
+    last_failure_ = script->answer == Answer::kDenied    ? OpenFailure::kAccessDenied
+                    : script->answer == Answer::kBlocked ? OpenFailure::kBlocked
+                                                         : OpenFailure::kNoSuchDrive;
     return DriveHandle::kInvalid;
   }
-  // A sensor-only open, or one without rights: the drive is denied, some queries are not.
-  last_failure_ = script->answer == Answer::kSensor || IsLimited(script->answer)
+  // A sensor-only open, or one without rights: the drive is denied, its sensor (or a service's
+  // cache, or some queries) is not.
+  last_failure_ = script->answer == Answer::kSensor || script->answer == Answer::kCached ||
+                          IsLimited(script->answer)
                       ? OpenFailure::kAccessDenied
                       : OpenFailure::kNone;
   open_ = true;
@@ -321,7 +357,8 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
       }
       return true;
     case Answer::kNvmeLog:
-    case Answer::kSensor: {
+    case Answer::kSensor:
+    case Answer::kCached: {
       const SmartSector built =
           values ? TemperatureValuesSector(script->temperature) : TemperatureThresholdsSector();
       std::copy(built.begin(), built.end(), sector.begin());
@@ -331,6 +368,9 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
       } else if (values) {
         last_answer_.source = AnswerSource::kSensor;
         last_answer_.sensor = drive_file_;
+        if (script->answer == Answer::kCached) {
+          last_answer_.age = script->age;
+        }
       }
       return true;
     }
@@ -345,6 +385,8 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
     case Answer::kLimitedNothing:
       return AnswerLimited(values, *script, sector, last_answer_);
     case Answer::kDenied:
+    case Answer::kBlocked:
+    case Answer::kGone:
     case Answer::kNothing:
       return false;
   }

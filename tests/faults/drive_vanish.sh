@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The drive vanishing and coming back while the program runs: refreshes without a drive keep the
-# last reading on the gauge and in the tray; the first refresh with the drive back shows its new
-# temperature. Twice, the second time with a drive that opens but answers nothing.
+# last reading on the gauge, and the tray shows its picture grey (the tip says why); the first
+# refresh with the drive back shows its new temperature in colour. Twice, the second time with a
+# drive that opens but answers nothing.
 # Usage: drive_vanish.sh <path to quorvex-e2e>
 source "$(dirname "$0")/lib.sh"
 faults_init linux "$1" drive-vanish
@@ -15,21 +16,25 @@ shows() { hub_is "$1" && tray_has "$1"; }
 # the window's keyboard focus where the refresh key expects it.)
 visible() { is_viewable "$W"; }
 hidden() { ! visible; }
+# The icon's place is taken while it is coloured: a kept reading's picture is grey.
 handled() {
   local x y
-  read -r x y < <(icon_centre) || true
+  read -r x y <<<"${ICON_XY:-}" || true
   [ -n "${x:-}" ] || fail "no tray icon"
   click_at "$x" "$y" 1
   eventually 10 hidden || fail "the tray icon's click did not hide the window"
   click_at "$x" "$y" 1
   eventually 10 visible || fail "the tray icon's second click did not show the window"
 }
+# The last reading kept on the gauge, its tray picture grey: no colour in the tray.
+kept() { hub_is "$1" && ! tray_has $AQUA && ! tray_has $LIME && ! tray_has $RED; }
 
 set_drive 38
 start_program
 W=$(find_window) || fail "no window titled Varnok appeared"
 eventually 30 shows "$LIME" || fail "38 not shown (hub and tray lime)"
 note "38 shown"
+ICON_XY=$(icon_centre)
 
 for gone in removed silent; do
   if [ "$gone" = removed ]; then rm -f "$E2E_BASE.drive"; else set_drive none; fi
@@ -37,9 +42,9 @@ for gone in removed silent; do
     refresh
     handled
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended without its drive"
-    shows "$LIME" || fail "the last reading was not kept with the drive $gone"
+    eventually 5 kept "$LIME" || fail "the last reading was not kept (or still coloured) with the drive $gone"
   done
-  note "drive $gone: three refreshes, 38 kept on the gauge and in the tray"
+  note "drive $gone: three refreshes, 38 kept on the gauge, the tray picture grey"
   e2e_shot "drive-$gone" >/dev/null
 
   set_drive 80

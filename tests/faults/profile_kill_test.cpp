@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -291,6 +293,75 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
   EXPECT_GT(old_or_missing, 0);
   EXPECT_GT(written, 0);
   EXPECT_GT(temp_left, 0);
+}
+
+// Writers killed inside a write leave their temporary or backup files behind; the next write
+// that succeeds clears those whose writer is gone, and nothing else: not a side file of a
+// writer that still runs, not one of another settings file, not a name that only looks alike.
+TEST(ProfileKill, TheNextWriteClearsWhatKilledWritersLeft) {
+  Folder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.path() + "/quorvex.ini";
+  const std::string link = folder.path() + "/quorvex-link.ini";
+  const auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : folder.Names()) {
+      if (name.rfind(".quorvex.ini.", 0) == 0)
+        names.push_back(name);
+    }
+    return names;
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delay_us(0, 30000);
+  bool tmp_left = false;
+  bool bak_left = false;
+  for (int round = 0; round < 400 && !(tmp_left && bak_left); ++round) {
+    const bool linked = round % 2 == 1;
+    std::remove(link.c_str());
+    WriteFile(file, kUnknownLines);
+    if (linked) {
+      ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    }
+    const pid_t writer = StartWriter({file, "mainform", "top", "-800", "5", "0"});
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(writer, SIGKILL);
+    WaitFor(writer);
+    for (const std::string& name : leftovers()) {
+      tmp_left = tmp_left || name.ends_with(".tmp");
+      bak_left = bak_left || name.ends_with(".bak");
+    }
+  }
+  std::remove(link.c_str());
+  ASSERT_TRUE(tmp_left && bak_left) << "no kill landed inside a write";
+  const std::vector<std::string> killed = leftovers();
+  std::cout << killed.size() << " side files of killed writers\n";
+
+  // What must stay: a live writer's side file (this test's own process stands for one), another
+  // file's, names of a different form, and a folder of the right name.
+  const std::string live = ".quorvex.ini." + std::to_string(::getpid()) + "-3.tmp";
+  const std::vector<std::string> kept = {live,
+                                         ".other.ini.999999-0.tmp",
+                                         ".quorvex.ini.12ab-0.tmp",
+                                         ".quorvex.ini.999999-0.tmpx",
+                                         "quorvex.ini.999999-0.tmp",
+                                         ".quorvex.ini.999999.tmp",
+                                         ".quorvex.ini.999999-0.bak.old"};
+  for (const std::string& name : kept)
+    WriteFile(folder.path() + "/" + name, "x");
+  ASSERT_EQ(::mkdir((folder.path() + "/.quorvex.ini.999998-0.tmp").c_str(), 0700), 0);
+
+  const int status = WaitFor(StartWriter({file, "mainform", "top", "7", "7", "1"}));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  EXPECT_EQ(ReadFile(file), Replaced(kUnknownLines, "top=12\r\n", "top=7\r\n"));
+  std::vector<std::string> left = folder.Names();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".quorvex.ini.999998-0.tmp");
+  expected.push_back("quorvex.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected) << "killed writers' files left, or others' files removed";
+  ::rmdir((folder.path() + "/.quorvex.ini.999998-0.tmp").c_str());
 }
 
 }  // namespace

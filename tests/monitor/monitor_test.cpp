@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "about/Vajon_.h"
 #include "monitor/Unit1.h"
+#include "os/codepage.h"
 #include "settings/inifile_.h"
 #include "tests/monitor/scripted_drive.h"
 #include "tests/support/fakes.h"
@@ -19,7 +22,8 @@ namespace {
 struct Shown {
   std::uint32_t message;
   std::string tip;
-  int image;  // index in ImageList1 whose picture the icon carried; -1 for another picture
+  int image;          // index in ImageList1 whose picture the icon carried; -1 for another picture
+  bool grey = false;  // a picture without colour: every pixel's red, green and blue alike
 };
 
 class MonitorWindow : public ::testing::Test {
@@ -57,7 +61,13 @@ class MonitorWindow : public ::testing::Test {
           image = i;
       }
     }
-    shown.push_back({call.message, std::string(platform::GetNotifyTip(call.block)), image});
+    bool grey = false;
+    if (const platform::ArgbImage* picture = fakes.ui.IconImage(hicon)) {
+      grey = std::all_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+      });
+    }
+    shown.push_back({call.message, std::string(platform::GetNotifyTip(call.block)), image, grey});
     log.push_back("shell " + std::to_string(call.message));
   }
 
@@ -70,6 +80,10 @@ class MonitorWindow : public ::testing::Test {
 };
 
 const std::string kDegree = "\x81\x8E";
+// "Varnok: ディスクが応答しません": opened, but nothing came back.
+const std::string kSilentTip =
+    "Varnok: \x83\x66\x83\x42\x83\x58\x83\x4E\x82\xAA\x89\x9E\x93\x9A\x82\xB5\x82\xDC\x82\xB9"
+    "\x82\xF1";
 
 TEST_F(MonitorWindow, CreationAddsTheIconBeforeTheFirstReadingAndShowsIt) {
   drive.table = {{0, 1, {}}, {1, 9, {}}, {2, 194, {38, 0, 0, 0, 0, 0}}};
@@ -109,7 +123,11 @@ TEST_F(MonitorWindow, RefreshTable) {
        {{1, 194, {40}}, {7, 194, {75}}},
        {{"40" + kDegree, 1}, {"75" + kDegree, 2}},
        75},
-      {"empty table changes nothing", {}, {}, 0},
+      {"120 shows as 100", {{3, 194, {120}}}, {{"100" + kDegree, 2}}, 100},
+      {"empty table: the reason, the application icon, the gauge untouched",
+       {},
+       {{kSilentTip, -1}},
+       0},
       // Which attribute carries the temperature: 194, else 190 (airflow temperature).
       {"194 only", {{0, 1, {20}}, {4, 194, {41}}}, {{"41" + kDegree, 1}}, 41},
       {"190 only, shown as 194 would be",
@@ -128,7 +146,10 @@ TEST_F(MonitorWindow, RefreshTable) {
        {{1, 190, {25}}, {3, 190, {35}}},
        {{"25" + kDegree, 0}, {"35" + kDegree, 1}},
        35},
-      {"neither changes nothing", {{0, 1, {38}}, {1, 189, {38}}, {2, 195, {38}}}, {}, 0},
+      {"neither: the reason instead",
+       {{0, 1, {38}}, {1, 189, {38}}, {2, 195, {38}}},
+       {{kSilentTip, -1}},
+       0},
   };
   for (const RefreshCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,13 +169,83 @@ TEST_F(MonitorWindow, RefreshTable) {
   }
 }
 
-TEST_F(MonitorWindow, UnreadableDriveKeepsTheApplicationIcon) {
+TEST_F(MonitorWindow, UnreadableDriveKeepsTheApplicationIconAndSaysWhy) {
   drive.openable = false;
   Create();
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].message, platform::kNimAdd);
   EXPECT_EQ(shown[0].tip, "Varnok");
+  EXPECT_EQ(shown[1].message, platform::kNimModify);
+  EXPECT_EQ(shown[1].image, -1);
+  EXPECT_TRUE(shown[1].grey) << "the application icon, grey";
+  EXPECT_EQ(platform::Cp932ToUtf8(shown[1].tip), "Varnok: 権限がありません (管理者権限が必要です)");
   EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), 0.0f);
+}
+
+// The window over a drive going from 41 to standby to 39 to gone and back: only a reading of
+// this refresh gets a coloured disc; otherwise the last temperature stays with the reason.
+TEST_F(MonitorWindow, RefreshOverADriveThatSleepsAndGoes) {
+  struct Step {
+    const char* name;
+    std::function<void(TableDrive&)> script;
+    std::string tip_utf8;  // '*' stands for the wall-clock time of the refresh
+    int image;
+    float gauge;
+  };
+  const auto reading = [](std::uint8_t t) {
+    return [t](TableDrive& d) {
+      d = TableDrive{};
+      d.table = {{2, 9, {}}, {3, 194, {t}}};
+      d.answer.source = platform::AnswerSource::kAtaSmart;
+    };
+  };
+  const Step steps[] = {
+      {"41", reading(41), "41℃", 1, 41},
+      {"standby",
+       [](TableDrive& d) {
+         d = TableDrive{};
+         d.answer.standby = true;
+       },
+       "41℃ (待機中 *から)", -1, 41},
+      {"39", reading(39), "39℃", 1, 39},
+      {"gone",
+       [](TableDrive& d) {
+         d = TableDrive{};
+         d.openable = false;
+         d.refusal = platform::OpenFailure::kNoSuchDrive;
+       },
+       "39℃ (ディスクが見つかりません)", -1, 39},
+      {"back, hot", reading(120), "100℃", 2, 100},
+  };
+  reading(41)(drive);
+  drive.log = &log;
+  bool created = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.script(drive);
+    drive.log = &log;
+    shown.clear();
+    if (!created) {
+      Create();
+      created = true;
+    } else {
+      Form1->Button1->Click();
+    }
+    ASSERT_FALSE(shown.empty());
+    const std::string tip = platform::Cp932ToUtf8(shown.back().tip);
+    const std::size_t star = step.tip_utf8.find('*');
+    if (star == std::string::npos) {
+      EXPECT_EQ(tip, step.tip_utf8);
+    } else {
+      EXPECT_TRUE(tip.starts_with(step.tip_utf8.substr(0, star))) << tip;
+      EXPECT_TRUE(tip.ends_with(step.tip_utf8.substr(star + 1))) << tip;
+    }
+    EXPECT_LE(shown.back().tip.size(), 63u);
+    EXPECT_EQ(shown.back().message, platform::kNimModify);
+    EXPECT_EQ(shown.back().image, step.image);
+    EXPECT_EQ(shown.back().grey, step.image == -1) << "grey exactly when the reading is old";
+    EXPECT_FLOAT_EQ(Form1->AnalogMeter1->Value(), step.gauge);
+  }
 }
 
 TEST_F(MonitorWindow, SameTemperatureTwiceStillChangesTheTrayButNotTheGauge) {

@@ -17,6 +17,8 @@ struct AttributeSlot {
 class TableDrive : public platform::IDriveIo {
  public:
   bool openable = true;
+  platform::OpenFailure refusal = platform::OpenFailure::kAccessDenied;  // when not openable
+  platform::AnswerReport answer;                                         // what LastAnswer tells
   std::vector<AttributeSlot> table;
   std::function<void()> on_query;  // may throw, to stand for a failing driver
   std::vector<std::string>* log = nullptr;
@@ -27,7 +29,7 @@ class TableDrive : public platform::IDriveIo {
     return openable ? platform::DriveHandle{7} : platform::DriveHandle::kInvalid;
   }
   platform::OpenFailure LastOpenFailure() const override {
-    return openable ? platform::OpenFailure::kNone : platform::OpenFailure::kAccessDenied;
+    return openable ? platform::OpenFailure::kNone : refusal;
   }
   bool SmartRcvDriveData(platform::DriveHandle, const platform::SmartInBlock& in,
                          platform::SmartOutBlock& out) override {
@@ -53,5 +55,5 @@ class TableDrive : public platform::IDriveIo {
   std::optional<platform::DriveFacts> DescribeDrive(const std::string&) const override {
     return platform::DriveFacts{};
   }
-  platform::AnswerReport LastAnswer() const override { return {}; }
+  platform::AnswerReport LastAnswer() const override { return answer; }
 };

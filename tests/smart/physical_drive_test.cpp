@@ -319,11 +319,49 @@ TEST_F(RootDiskTest, DriveZeroStaysWhileDevicesComeAndGo) {
   sys.Disk("pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0", "hda", "3:0");
   EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"vdb", "hda", "nvme0n1", "sda", "sdb"}));
 
-  // Drive 0 goes away: the choice is made again, from the mount table as it is now.
+  // Drive 0 goes away: it reaches nothing, and no other disk takes its place during the run,
+  // even the one the mount table now names.
   fs::remove(sys.sys() / "block" / "vdb");
-  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"nvme0n1", "hda", "sda", "sdb"}));
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"", "hda", "nvme0n1", "sda", "sdb"}));
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"", "hda", "nvme0n1", "sda", "sdb"}));
   sys.Disk("pci0000:00/0000:00:05.0/virtio2", "vdb", "254:16");
-  EXPECT_EQ(numbering.Disks().front(), "nvme0n1") << "the disk that came back is no longer drive 0";
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"vdb", "hda", "nvme0n1", "sda", "sdb"}))
+      << "the disk that came back is drive 0 again";
+}
+
+TEST_F(RootDiskTest, DriveZeroIsKnownByItsIdentityNotItsName) {
+  // sda carries the root file system and a world-wide name; sdb a serial number only.
+  smart_test::FakeSys::Write(sys.sys() / "block" / "sda" / "device" / "wwid",
+                             "naa.5000c500a1b2c3d4\n");
+  smart_test::FakeSys::Write(sys.sys() / "block" / "sdb" / "device" / "serial", "  S3Z9NB0K\n");
+  sys.Mountinfo(smart_test::FakeSys::MountLine("9:0", "/", "ext4", "/dev/md0"));
+  DriveNumbering numbering(Roots());
+  ASSERT_EQ(numbering.Disks().front(), "sda");
+
+  // Unplugged, and another disk takes the name sda: drive 0 is away, not that disk.
+  const fs::path sda = fs::canonical(sys.sys() / "block" / "sda");
+  fs::remove(sys.sys() / "block" / "sda");
+  fs::remove_all(sda);
+  const fs::path other =
+      sys.Disk("pci0000:00/0000:00:1f.2/ata5/host4/target4:0:0/4:0:0:0", "sda", "8:64");
+  smart_test::FakeSys::Write(other / "device" / "wwid", "naa.5000c500ffffffff\n");
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"", "nvme0n1", "sda", "sdb", "vdb"}));
+
+  // The same disk comes back under a new name: drive 0 again.
+  const fs::path back =
+      sys.Disk("pci0000:00/0000:00:1f.2/ata6/host5/target5:0:0/5:0:0:0", "sdd", "8:48");
+  smart_test::FakeSys::Write(back / "device" / "wwid", "naa.5000c500a1b2c3d4\n");
+  EXPECT_EQ(numbering.Disks(), (std::vector<std::string>{"sdd", "nvme0n1", "sda", "sdb", "vdb"}));
+}
+
+TEST_F(RootDiskTest, DiskIdentityFromWhatTheKernelReports) {
+  smart_test::FakeSys::Write(sys.sys() / "block" / "sdb" / "device" / "serial", "  S3Z9NB0K \n");
+  smart_test::FakeSys::Write(sys.sys() / "block" / "nvme0n1" / "wwid", "eui.0025388b91b2a3c4\n");
+  EXPECT_EQ(platform::linux_drive::DiskIdentity(sys.sys().string(), "sdb"), "serial:  S3Z9NB0K");
+  EXPECT_EQ(platform::linux_drive::DiskIdentity(sys.sys().string(), "nvme0n1"),
+            "wwid:eui.0025388b91b2a3c4");
+  EXPECT_EQ(platform::linux_drive::DiskIdentity(sys.sys().string(), "vdb"), "");
+  EXPECT_EQ(platform::linux_drive::DiskIdentity(sys.sys().string(), "../sdb"), "");
 }
 
 TEST_F(RootDiskTest, NaturalFirstIsRememberedToo) {

@@ -36,12 +36,27 @@ run_tool(1 "^$" "usage: quorvex-smart" 0 1)
 run_tool(1 "^$" "usage: quorvex-smart" --list 0)
 run_tool(0 "^usage: quorvex-smart [[]N [|] --list[]]\n" "^$" --help)
 
-# 190 stands in for 194 where 194 is missing; a raw byte above 100 is reported as it is.
+# 190 stands in for 194 where 194 is missing. A raw byte above 100 is shown as the program shows
+# it, with the drive's own byte beside it.
 file(WRITE ${drive_file} "airflow 41\n")
 run_tool(0 "\n   3 190 0x0022 100   100   0 29 00 00 00 00 00\n" "^$")
 run_tool(0 "\ntemperature: 41 C [(]ATA attribute 190[)]\nhealth: good\n$" "^$")
 file(WRITE ${drive_file} "airflow 255\n")
-run_tool(0 "\ntemperature: 255 C [(]ATA attribute 190[)]\nhealth: good\n$" "^$")
+run_tool(0 "\ntemperature: 100 C [(]ATA attribute 190; raw byte 255, shown as 100[)]\nhealth: good\n$" "^$")
+file(WRITE ${drive_file} "120\n")
+run_tool(0 "\n   3 194 0x0022 100   100   0 78 00 00 00 00 00\n" "^$")
+run_tool(0 "\ntemperature: 100 C [(]ATA attribute 194; raw byte 120, shown as 100[)]\nhealth: good\n$" "^$")
+file(WRITE ${drive_file} "100\n")
+run_tool(0 "\ntemperature: 100 C [(]ATA attribute 194[)]\nhealth: good\n$" "^$")
+
+# A system service's cached reading says how old it is; a drive gone or refused by policy.
+file(WRITE ${drive_file} "cached 37 1500\n")
+run_tool(0 "\ntemperature: 37 C [(]hwmon [^\n]*[.]drive, 25 min old[)]\nhealth: unknown [(]a temperature sensor tells nothing else[)]\n$" "^$")
+file(WRITE ${drive_file} "gone\n")
+run_tool(3 "\ntemperature: none [(]cannot open the drive: no such drive[)]\n$" "no such drive")
+file(WRITE ${drive_file} "blocked\n")
+run_tool(3 "\ntemperature: none [(]cannot open the drive: access refused by the system's device policy, even with administrator rights[)]\n$"
+         "refused by the system's device policy")
 
 file(WRITE ${drive_file} "notemp\n")
 run_tool(0 "^${ata}${header}.*\n   4 199 [^\n]*\n" "^$")
@@ -101,6 +116,11 @@ foreach(case IN ITEMS
   file(WRITE ${drive_file} "${script}\n")
   run_tool(0 "${list_header}${row0}${row}\n$" "^$" --list)
 endforeach()
+
+# The list's row of a byte beyond the scale (a ';' in it would split the table above).
+file(WRITE ${drive_file} "200\n")
+run_tool(0 "${list_header}${row0}Scripted disk  ata        100 C [(]ATA attribute 194. raw byte 200, shown as 100[)]\n$"
+         "^$" --list)
 
 file(REMOVE ${drive_file})
 run_tool(3 "${list_header}$" "no numbered drives\n$" --list)

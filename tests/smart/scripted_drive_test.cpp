@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "smart/USmart.h"
@@ -157,6 +159,48 @@ TEST_F(ScriptedDriveTest, SectorsCarryAValidChecksum) {
     EXPECT_EQ(sum, 0) << "features 0x" << std::hex << int{features};
   }
   io.CloseDevice(handle);
+}
+
+// What the reader tells the refresh: a temperature, or why none came; and a cached reading's age.
+TEST_F(ScriptedDriveTest, TheReaderSaysWhyNoTemperatureCame) {
+  struct Case {
+    const char* script;  // nullptr: no file at all
+    platform::NoReading why;
+    std::size_t elements;
+    std::optional<std::chrono::seconds> age;
+  };
+  using platform::NoReading;
+  const Case cases[] = {
+      {"38\n", NoReading::kNone, 6, std::nullopt},
+      {"airflow 41\n", NoReading::kNone, 6, std::nullopt},
+      {"sensor 36\n", NoReading::kNone, 1, std::nullopt},
+      {"cached 37 1500\n", NoReading::kNone, 1, std::chrono::seconds(1500)},
+      {"standby\n", NoReading::kAsleep, 0, std::nullopt},
+      {"gone\n", NoReading::kGone, 1, std::nullopt},
+      {nullptr, NoReading::kGone, 1, std::nullopt},
+      {"denied\n", NoReading::kNoRights, 1, std::nullopt},
+      {"blocked\n", NoReading::kBlocked, 1, std::nullopt},
+      {"none\n", NoReading::kSilent, 0, std::nullopt},
+      {"notemp\n", NoReading::kNoTemperature, 5, std::nullopt},
+  };
+  // One report object reused: nothing of an earlier read may stay in it.
+  platform::AnswerReport report;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script != nullptr ? c.script : "no file");
+    if (c.script != nullptr) {
+      Write(c.script);
+    } else {
+      std::remove(file_.c_str());
+    }
+    // A caller's list stays as it was when the drive does not open.
+    TZibSmartArray list = kCallersList;
+    ReadSmartAttributes(0, list, report);
+    EXPECT_EQ(report.why, c.why);
+    EXPECT_EQ(list.size(), c.elements);
+    EXPECT_EQ(report.age, c.age);
+    Write("cached 30 60\n");  // a report with an age, before the next case
+    ReadSmartAttributes(0, list, report);
+  }
 }
 
 }  // namespace

@@ -469,9 +469,9 @@ TEST_F(WithoutRightsTest, EachKindOfDiskAsksItsSourcesInItsOrder) {
     EXPECT_EQ(list[0].RawData[0], c.celsius);
     EXPECT_EQ(asked, c.asked);
     if (c.source == AnswerSource::kUdisks) {
-      ASSERT_TRUE(answer.age_seconds);
-      EXPECT_GE(*answer.age_seconds, 300);
-      EXPECT_LT(*answer.age_seconds, 400);
+      ASSERT_TRUE(answer.age);
+      EXPECT_GE(answer.age->count(), 300);
+      EXPECT_LT(answer.age->count(), 400);
       EXPECT_EQ(answer.service_object, std::string(kDrives) + "D");
     }
     if (!c.service_has_reading && !c.asked.empty()) {
@@ -561,8 +561,8 @@ TEST_F(WithoutRightsTest, ASpinningDiskReadsUdisksdOverTheBus) {
   ASSERT_EQ(list.size(), 1U);
   EXPECT_EQ(list[0].RawData[0], 38);
   EXPECT_EQ(answer.service_object, std::string(kDrives) + "WDC_1");
-  ASSERT_TRUE(answer.age_seconds);
-  EXPECT_GE(*answer.age_seconds, 120);
+  ASSERT_TRUE(answer.age);
+  EXPECT_GE(answer.age->count(), 120);
   EXPECT_EQ(answer.failing, std::optional<bool>(false));
 }
 

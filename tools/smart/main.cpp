@@ -3,6 +3,7 @@
 // no temperature: no rights, no such drive, a sleeping disk, or a drive that stays silent.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/nvme.h"
@@ -17,6 +19,7 @@
 #include "os/services.h"
 #include "smart/USmart.h"
 #include "smart/health.h"
+#include "smart/drive_temperature.h"
 
 namespace {
 
@@ -85,17 +88,12 @@ std::string OpenFailureText(platform::OpenFailure failure, const std::string& tr
   return "no such drive";
 }
 
-const TSmartAttribute* Find(const TZibSmartArray& list, std::uint8_t id) {
-  const auto found =
-      std::find_if(list.begin(), list.end(), [id](const TSmartAttribute& a) { return a.Id == id; });
-  return found == list.end() ? nullptr : &*found;
-}
-
 // The reading the program would show, and where it comes from; or why there is none.
 struct Verdict {
-  std::optional<unsigned> celsius;
-  std::string source;  // short, for the list
-  std::string detail;  // longer, for one drive: the sensor's name, the reason in full
+  std::optional<unsigned> celsius;  // as the program shows it
+  std::optional<unsigned> raw;      // the drive's byte, when it differs from what is shown
+  std::string source;               // short, for the list
+  std::string detail;               // longer, for one drive: the sensor's name, the reason in full
 };
 
 // How long ago, for people: "40 s", "7 min", "3 h".
@@ -109,20 +107,19 @@ std::string AgeText(std::int64_t seconds) {
   return std::to_string(seconds / 3600) + " h";
 }
 
+// ", 25 min old" for a cached reading; nothing for one measured for this request.
+std::string OldText(const std::optional<std::chrono::seconds>& age) {
+  return age ? ", " + AgeText(age->count()) + " old" : std::string();
+}
+
 std::string ServiceDetail(const platform::AnswerReport& answer) {
   std::string text = "udisksd " + answer.service_object;
-  text += answer.age_seconds ? ", read " + AgeText(*answer.age_seconds) + " ago"
-                             : ", time of reading unknown";
+  text += answer.age ? ", read " + AgeText(answer.age->count()) + " ago"
+                     : ", time of reading unknown";
   if (answer.failing.value_or(false)) {
     text += ", THE DRIVE PREDICTS ITS OWN FAILURE";
   }
   return text;
-}
-
-// The attribute the program would show: 194, else 190.
-const TSmartAttribute* Reading(const TZibSmartArray& list) {
-  const TSmartAttribute* temperature = Find(list, 194);
-  return temperature != nullptr ? temperature : Find(list, 190);
 }
 
 constexpr const char* kWithoutRights = "without administrator rights";
@@ -138,60 +135,70 @@ std::string AttemptsText(const platform::AnswerReport& answer) {
 }
 
 Verdict JudgeOpened(const Probe& probe) {
-  const TSmartAttribute* temperature = Find(probe.list, 194);
+  // The program's own choice: which attribute, which of several, and the limit to 0..100.
+  const std::optional<DriveTemperature> decided = DecideTemperature(probe.list);
+  const auto shown = [&decided](std::string source, std::string detail) {
+    Verdict verdict{decided->shown, std::nullopt, std::move(source), std::move(detail)};
+    if (decided->raw != decided->shown) {
+      verdict.raw = decided->raw;
+    }
+    if (decided->elements > 1) {
+      const std::string note =
+          ", the last of " + std::to_string(decided->elements) + " such attributes";
+      verdict.source += note;
+      verdict.detail += note;
+    }
+    return verdict;
+  };
   switch (probe.answer.source) {
     case AnswerSource::kAtaSmart: {
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "ATA attribute 194", "ATA attribute 194"};
-      }
-      if (const TSmartAttribute* airflow = Find(probe.list, 190)) {
-        return {airflow->RawData[0], "ATA attribute 190", "ATA attribute 190"};
+      if (decided) {
+        const std::string what = "ATA attribute " + std::to_string(decided->id);
+        return shown(what, what);
       }
       const std::string why = "the drive lists neither attribute 194 nor 190";
-      return {std::nullopt, why, why};
+      return {std::nullopt, std::nullopt, why, why};
     }
     case AnswerSource::kPredictFailure:
-      if (const TSmartAttribute* reading = Reading(probe.list)) {
-        const std::string what =
-            "predict-failure sector, attribute " + std::to_string(unsigned{reading->Id});
-        return {reading->RawData[0], what, what};
+      if (decided) {
+        const std::string what = "predict-failure sector, attribute " + std::to_string(decided->id);
+        return shown(what, what);
       }
       break;
     case AnswerSource::kNvmeLog:
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "NVMe log", "NVMe health log"};
+      if (decided) {
+        return shown("NVMe log", "NVMe health log");
       }
       break;
     case AnswerSource::kStorageTemperature:
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "storage temperature property",
-                "storage temperature property"};
+      if (decided) {
+        return shown("storage temperature property", "storage temperature property");
       }
       break;
     case AnswerSource::kSensor:
-      if (temperature != nullptr) {
-        return {temperature->RawData[0], "hwmon", "hwmon " + probe.answer.sensor};
+      if (decided) {
+        return shown("hwmon" + OldText(probe.answer.age),
+                     "hwmon " + probe.answer.sensor + OldText(probe.answer.age));
       }
       break;
     case AnswerSource::kUdisks:
-      if (temperature != nullptr) {
-        const std::string age =
-            probe.answer.age_seconds ? ", " + AgeText(*probe.answer.age_seconds) + " old" : "";
-        return {temperature->RawData[0], "udisks2" + age, ServiceDetail(probe.answer)};
+      if (decided) {
+        return shown("udisks2" + OldText(probe.answer.age), ServiceDetail(probe.answer));
       }
       break;
     case AnswerSource::kNone:
       if (probe.answer.standby) {
-        return {std::nullopt, "standby, not woken", "the disk is in standby and was not woken"};
+        return {std::nullopt, std::nullopt, "standby, not woken",
+                "the disk is in standby and was not woken"};
       }
       if (probe.answer.unprivileged && !probe.answer.attempts.empty()) {
         const std::string tried =
             std::string(kWithoutRights) + "; none answered: " + AttemptsText(probe.answer);
-        return {std::nullopt, tried, tried};
+        return {std::nullopt, std::nullopt, tried, tried};
       }
       break;
   }
-  return {std::nullopt, "answered nothing", "the drive answered nothing"};
+  return {std::nullopt, std::nullopt, "answered nothing", "the drive answered nothing"};
 }
 
 Verdict Judge(const Probe& probe) {
@@ -200,7 +207,7 @@ Verdict Judge(const Probe& probe) {
     if (!probe.answer.service_reason.empty()) {
       why += "; " + probe.answer.service_reason;
     }
-    return {std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
+    return {std::nullopt, std::nullopt, "cannot open: " + why, "cannot open the drive: " + why};
   }
   Verdict verdict = JudgeOpened(probe);
   if (probe.answer.unprivileged && !verdict.source.starts_with(kWithoutRights)) {
@@ -213,7 +220,11 @@ Verdict Judge(const Probe& probe) {
 std::string TemperatureText(const Verdict& verdict, bool detailed) {
   const std::string& source = detailed ? verdict.detail : verdict.source;
   if (verdict.celsius) {
-    return std::to_string(*verdict.celsius) + " C (" + source + ")";
+    // The program's scale ends at 100: a drive's byte beyond it is shown as 100.
+    const std::string raw = verdict.raw ? "; raw byte " + std::to_string(*verdict.raw) +
+                                              ", shown as " + std::to_string(*verdict.celsius)
+                                        : std::string();
+    return std::to_string(*verdict.celsius) + " C (" + source + raw + ")";
   }
   return "none (" + source + ")";
 }

@@ -238,6 +238,10 @@ void QtWidgetSet::QuitMessageLoop() {
 }
 
 void QtWidgetSet::ProcessMessages() {
+  // A probe runs the handler only to learn its menu: whatever else waits must wait for the
+  // loop, or its own popup would be taken for the probed one and its foreground request lost.
+  if (probe_ != nullptr)
+    return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

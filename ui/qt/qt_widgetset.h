@@ -63,8 +63,9 @@ class QtWidgetSet final : public IWidgetSet {
   /// handle the main form; null when there is none.
   QWidget* ForegroundWidget(NativeHandle handle) const;
 
-  /// Runs `f` so that a popup menu it asks to show is only noted, and no window is brought
-  /// forward: how the notification area learns the menu the program shows for a click.
+  /// Runs `f` so that a popup menu it asks to show is only noted, no window is brought
+  /// forward and no other event is handled (ProcessMessages returns at once): how the
+  /// notification area learns the menu the program shows for a click.
   /// Answers the last menu asked for (if it still exists), or null.
   TPopupMenu* ProbePopupMenu(const std::function<void()>& f);
   /// Whether such a run is under way.
