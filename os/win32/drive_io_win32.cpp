@@ -412,6 +412,8 @@ class Win32DriveIo final : public IDriveIo {
     out.fill(0);
     PutSector(decoded->sector, out);
     last_answer_.source = AnswerSource::kPredictFailure;
+    // The driver's own verdict: the warnings take it as the drive's.
+    last_answer_.failing = decoded->predicting;
     state.thresholds = Thresholds::kZeroTable;
     Note(kPredictFailureQuery, decoded->predicting
                                    ? "answered the attribute table; the drive predicts its failure"

@@ -128,13 +128,13 @@ run_tool(3 "${list_header}$" "no numbered drives\n$" --list)
 # Windows without administrator rights: the source named, the rights said, each query listed.
 set(limited "access: opened without administrator rights; only the queries every user may send were asked\nqueries:\n")
 file(WRITE ${drive_file} "limited nvme 38\n")
-run_tool(0 "^${device}model: Scripted NVMe disk\ntransport: nvme\n${limited}  NVMe log: answered 38 C\nnvme health log:\n.*\ntemperature: 38 C [(]NVMe health log, without administrator rights[)]\n$"
+run_tool(0 "^${device}model: Scripted NVMe disk\ntransport: nvme\n${limited}  NVMe log: answered 38 C\nnvme health log:\n.*\ntemperature: 38 C [(]NVMe health log, without administrator rights[)]\nhealth: good\n$"
          "^$")
 file(WRITE ${drive_file} "limited predict 41\n")
-run_tool(0 "^${ata}${limited}  power state: awake\n  predict-failure sector: answered the attribute table\n${header}.*\n   3 194 0x0022 100   100   0 29 00 00 00 00 00\n.*temperature: 41 C [(]predict-failure sector, attribute 194, without administrator rights[)]\n$"
+run_tool(0 "^${ata}${limited}  power state: awake\n  predict-failure sector: answered the attribute table\n${header}.*\n   3 194 0x0022 100   100   0 29 00 00 00 00 00\n.*temperature: 41 C [(]predict-failure sector, attribute 194, without administrator rights[)]\nhealth: good\n$"
          "^$")
 file(WRITE ${drive_file} "limited property 33\n")
-run_tool(0 "^${ata}${limited}  power state: awake\n  predict-failure sector: refused: not supported by the driver [(]error 1[)]\n  storage temperature property: answered 33 C\ntemperature: 33 C [(]storage temperature property, without administrator rights[)]\n$"
+run_tool(0 "^${ata}${limited}  power state: awake\n  predict-failure sector: refused: not supported by the driver [(]error 1[)]\n  storage temperature property: answered 33 C\ntemperature: 33 C [(]storage temperature property, without administrator rights[)]\nhealth: unknown [(]a temperature sensor tells nothing else[)]\n$"
          "^$")
 file(WRITE ${drive_file} "limited none\n")
 run_tool(2 "\ntemperature: none [(]without administrator rights; none answered: power state: awake; predict-failure sector: refused: not supported by the driver [(]error 1[)]; storage temperature property: refused: not supported by the driver [(]error 1[)][)]\n$"

@@ -285,7 +285,11 @@ void PrintHealthVerdict(const Probe& probe) {
   if (probe.answer.source == AnswerSource::kNone) {
     return;
   }
-  if (probe.answer.source == AnswerSource::kSensor && !probe.answer.failing) {
+  // A temperature alone, from a sensor, the storage property or a service without a verdict.
+  const bool temperature_only = probe.answer.source == AnswerSource::kSensor ||
+                                probe.answer.source == AnswerSource::kStorageTemperature ||
+                                probe.answer.source == AnswerSource::kUdisks;
+  if (temperature_only && !probe.answer.failing) {
     std::printf("health: unknown (a temperature sensor tells nothing else)\n");
     return;
   }
