@@ -76,12 +76,13 @@ struct AnswerReport {
   // queries every user may send were asked; `attempts` lists them in order.
   bool unprivileged = false;
   std::vector<QueryAttempt> attempts;
-  // kUdisks: the service's object of the drive, the reading's age goes to `age`; its failure verdict goes to `failing` (nullopt for NVMe).
+  // kUdisks: the service's object of the drive (the reading's age is in `age`, its verdict in
+  // `failing`).
   std::string service_object;
   // Why the disk service gave no reading, where it was asked and had none; kept when another
   // source answered after it, and after an OpenDevice that found no source at all.
   std::string service_reason;
-  NoReading why = NoReading::kNone;       // filled by the reader, not by the backends
+  NoReading why = NoReading::kNone;  // filled by the reader, not by the backends
   /// A source that serves a cached reading (a system service that polls the disk) says how old
   /// it was when handed over; nullopt: measured for this request.
   std::optional<std::chrono::seconds> age;

@@ -18,8 +18,8 @@
 #include "os/drive_io.h"
 #include "os/services.h"
 #include "smart/USmart.h"
-#include "smart/health.h"
 #include "smart/drive_temperature.h"
+#include "smart/health.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ std::string OldText(const std::optional<std::chrono::seconds>& age) {
 
 std::string ServiceDetail(const platform::AnswerReport& answer) {
   std::string text = "udisksd " + answer.service_object;
-  text += answer.age ? ", read " + AgeText(answer.age->count()) + " ago"
-                     : ", time of reading unknown";
+  text +=
+      answer.age ? ", read " + AgeText(answer.age->count()) + " ago" : ", time of reading unknown";
   if (answer.failing.value_or(false)) {
     text += ", THE DRIVE PREDICTS ITS OWN FAILURE";
   }
