@@ -81,6 +81,12 @@ if [ -f "$dir/refresh_linux.txt" ]; then
   m=$(field "$line" cpu_median) l=$(field "$line" cpu_min) h=$(field "$line" cpu_max)
   echo "| Linux: the same with the repaints it sets off (processor, Qt painting to Xvfb) | $(range "${m:--}" "${l:--}" "${h:--}" 1 1000 µs) | – | – | – (reported) | – |"
 fi
+if [ -f "$dir/refresh_decision.csv" ]; then
+  base=$(gbench "$dir/refresh_decision.csv" BM_RefreshDecisions median)
+  with=$(gbench "$dir/refresh_decision.csv" BM_RefreshDecisionsWithHealth median)
+  extra=$(awk -v a="${with:--}" -v b="${base:--}" 'BEGIN { if (a == "" || b == "" || a == "-" || b == "-") print "-"; else print a - b }')
+  echo "| A refresh's decisions (30 attributes) with the health check and warnings, over without, same run | $(fmt "$extra" 0 1) ns ($(fmt "${base:--}" 0 1) → $(fmt "${with:--}" 0 1) ns) | – | – | ≤ 5 µs more | $(met "$(le "$extra" 5000)") |"
+fi
 gauge=$(gbench "$dir/gauge_layout.csv" BM_WindowGaugeLayout median)
 gauge_sd=$(gbench "$dir/gauge_layout.csv" BM_WindowGaugeLayout stddev)
 echo "| Gauge layout (the window's 100 × 65 gauge) | $(fmt "${gauge:--}" 1 1000) µs ± $(fmt "${gauge_sd:--}" 1 1000) | – | – | ≤ 20 µs | $(met "$(le "${gauge:--}" 20000)") |"

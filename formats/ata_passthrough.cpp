@@ -41,6 +41,8 @@ struct SenseFacts {
   std::uint8_t key = 0;
   bool ata_error = false;                    // an ATA status return descriptor reports ERR or DF
   std::optional<std::uint8_t> sector_count;  // the returned registers' sector count (7:0)
+  std::optional<std::uint8_t> lba_mid;       // LBA (15:8)
+  std::optional<std::uint8_t> lba_high;      // LBA (23:16)
 };
 
 SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
@@ -56,10 +58,13 @@ SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
     facts.parsed = true;
     facts.key = sense[2] & 0x0F;
     // ATA PASS-THROUGH INFORMATION AVAILABLE puts the ATA status in the information field.
-    // Information field: error, status, device, sector count in bytes 3 to 6.
+    // Information field: error, status, device, sector count in bytes 3 to 6; the
+    // command-specific information: flags, then LBA (7:0), (15:8), (23:16) in bytes 9 to 11.
     if (sense.size() >= 14 && sense[12] == 0x00 && sense[13] == kAscqAtaInformation) {
       facts.ata_error = (sense[4] & (kAtaStatusErr | kAtaStatusDf)) != 0;
       facts.sector_count = sense[6];
+      facts.lba_mid = sense[10];
+      facts.lba_high = sense[11];
     }
     return facts;
   }
@@ -82,6 +87,8 @@ SenseFacts ReadSense(std::span<const std::uint8_t> sense) {
         const std::uint8_t ata_status = sense[at + 13];
         facts.ata_error = (ata_status & (kAtaStatusErr | kAtaStatusDf)) != 0;
         facts.sector_count = sense[at + 5];
+        facts.lba_mid = sense[at + 9];
+        facts.lba_high = sense[at + 11];
       }
       at += length;
     }
@@ -164,6 +171,41 @@ std::optional<std::uint8_t> ReturnedSectorCount(const SgOutcome& outcome) {
     return std::nullopt;
   }
   return ReadSense(outcome.sense).sector_count;
+}
+
+Cdb SmartReturnStatusCdb() {
+  Cdb cdb{};
+  cdb[0] = kAtaPassThrough16;
+  cdb[1] = kProtocolNonData;
+  cdb[2] = kCkCond;
+  cdb[4] = kReturnStatus;
+  cdb[10] = kSmartCylLow;
+  cdb[12] = kSmartCylHi;
+  cdb[13] = kDeviceRegister;
+  cdb[14] = kSmartCmd;
+  return cdb;
+}
+
+std::optional<bool> ReturnedSmartStatus(const SgOutcome& outcome) {
+  if (!SgCommandSucceeded(outcome)) {
+    return std::nullopt;
+  }
+  const SenseFacts facts = ReadSense(outcome.sense);
+  if (!facts.lba_mid || !facts.lba_high) {
+    return std::nullopt;
+  }
+  return DecodeSmartStatus(*facts.lba_mid, *facts.lba_high);
+}
+
+HdioTaskArgs SmartReturnStatusHdioTask() {
+  return {kSmartCmd, kReturnStatus, 0, 0, kSmartCylLow, kSmartCylHi, 0};
+}
+
+std::optional<bool> HdioTaskSmartStatus(const HdioTaskArgs& returned) {
+  if ((returned[0] & (kAtaStatusErr | kAtaStatusDf)) != 0) {
+    return std::nullopt;
+  }
+  return DecodeSmartStatus(returned[4], returned[5]);
 }
 
 HdioNoDataArgs CheckPowerModeHdio() {

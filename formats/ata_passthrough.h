@@ -60,6 +60,26 @@ inline constexpr std::size_t kHdioReturnedSectorCount = 2;
 /// CHECK POWER MODE through HDIO_DRIVE_CMD, for drivers without SG_IO.
 HdioNoDataArgs CheckPowerModeHdio();
 
+/// SMART RETURN STATUS (B0h/DAh), the drive's own verdict: non-data with CK_COND on, like CHECK
+/// POWER MODE, because the verdict comes back in the LBA mid and high registers.
+Cdb SmartReturnStatusCdb();
+
+/// The verdict a RETURN STATUS command returned (see DecodeSmartStatus): nullopt when the command
+/// failed or the sense carries no registers.
+std::optional<bool> ReturnedSmartStatus(const SgOutcome& outcome);
+
+// HDIO_DRIVE_TASK argument block: command, feature, sector count, LBA low, mid, high, device;
+// the kernel writes status, error and the same registers back over it.
+inline constexpr std::size_t kHdioTaskSize = 7;
+using HdioTaskArgs = std::array<std::uint8_t, kHdioTaskSize>;
+
+/// RETURN STATUS through HDIO_DRIVE_TASK, for drivers without SG_IO.
+HdioTaskArgs SmartReturnStatusHdioTask();
+
+/// The verdict in the registers HDIO_DRIVE_TASK wrote back; nullopt when the status reports an
+/// error or the registers carry no verdict.
+std::optional<bool> HdioTaskSmartStatus(const HdioTaskArgs& returned);
+
 enum class PowerMode {
   kStandby,  // spun down: a SMART read would spin it up
   kIdle,

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace platform {
 
@@ -36,5 +38,55 @@ inline constexpr std::uint8_t kSmartCylLow = 0x4F;
 inline constexpr std::uint8_t kSmartCylHi = 0xC2;
 inline constexpr std::uint8_t kReadAttributes = 0xD0;
 inline constexpr std::uint8_t kReadThresholds = 0xD1;
+inline constexpr std::uint8_t kReturnStatus = 0xDA;
+
+// SMART RETURN STATUS answers in the cylinder registers: the signature as sent when every
+// attribute is within its threshold, these two when one is not.
+inline constexpr std::uint8_t kSmartCylLowFailing = 0xF4;
+inline constexpr std::uint8_t kSmartCylHiFailing = 0x2C;
+
+/// The drive's verdict from the cylinder registers RETURN STATUS left: true when it says a
+/// threshold is exceeded, false when it returned the signature, nullopt for anything else (a
+/// bridge that passed the command on but not the registers back).
+constexpr std::optional<bool> DecodeSmartStatus(std::uint8_t cyl_low, std::uint8_t cyl_high) {
+  if (cyl_low == kSmartCylLowFailing && cyl_high == kSmartCylHiFailing) {
+    return true;
+  }
+  if (cyl_low == kSmartCylLow && cyl_high == kSmartCylHi) {
+    return false;
+  }
+  return std::nullopt;
+}
+
+/// The SMART_SEND_DRIVE_COMMAND request for RETURN STATUS: no data travels either way, so the
+/// buffer size and the sector registers are zero; the drive and its IDE position are the values
+/// request's.
+constexpr SmartInBlock ReturnStatusInBlock(std::uint8_t drive_head, std::uint8_t drive_number) {
+  SmartInBlock in{};
+  in[kInFeaturesOffset] = kReturnStatus;
+  in[kInCylLowOffset] = kSmartCylLow;
+  in[kInCylHighOffset] = kSmartCylHi;
+  in[kInDriveHeadOffset] = drive_head;
+  in[kInCommandOffset] = kSmartCmd;
+  in[kInDriveNumberOffset] = drive_number;
+  return in;
+}
+
+// Its answer: SENDCMDOUTPARAMS whose bBuffer holds the IDEREGS the drive returned.
+inline constexpr std::size_t kStatusRegsSize = 8;
+inline constexpr std::size_t kStatusOutBlockSize = kOutDataOffset + kStatusRegsSize;
+inline constexpr std::size_t kRegsCylLowOffset = 3;
+inline constexpr std::size_t kRegsCylHighOffset = 4;
+using StatusOutBlock = std::array<std::uint8_t, kStatusOutBlockSize>;
+
+/// The verdict in a RETURN STATUS answer of which the driver wrote `answer`; nullopt when it
+/// wrote too little to hold the registers, or they carry no verdict.
+constexpr std::optional<bool> DecodeStatusOutBlock(std::span<const std::uint8_t> answer) {
+  if (answer.size() < kStatusOutBlockSize) {
+    return std::nullopt;
+  }
+  return DecodeSmartStatus(answer[kOutDataOffset + kRegsCylLowOffset],
+                           answer[kOutDataOffset + kRegsCylHighOffset]);
+}
 
 }  // namespace platform

@@ -162,6 +162,27 @@ linux_ata::PowerMode AskPowerMode(const DeviceIoctl& send, int fd) {
   return count ? linux_ata::DecodePowerMode(*count) : linux_ata::PowerMode::kUnknown;
 }
 
+// The drive's own verdict (SMART RETURN STATUS), asked only right after the drive answered its
+// table, so a sleeping disk never gets it. nullopt where the path to the disk cannot carry the
+// returned registers back.
+std::optional<bool> AskSmartStatus(const DeviceIoctl& send, int fd) {
+  linux_ata::Cdb cdb = linux_ata::SmartReturnStatusCdb();
+  SenseBuffer sense{};
+  int error = 0;
+  const std::optional<linux_ata::SgOutcome> outcome = SendSgIo(send, fd, cdb, {}, sense, error);
+  if (outcome) {
+    return linux_ata::ReturnedSmartStatus(*outcome);
+  }
+  if (!RefusedIoctl(error)) {
+    return std::nullopt;
+  }
+  linux_ata::HdioTaskArgs args = linux_ata::SmartReturnStatusHdioTask();
+  if (send(fd, HDIO_DRIVE_TASK, args.data()) != 0) {
+    return std::nullopt;
+  }
+  return linux_ata::HdioTaskSmartStatus(args);
+}
+
 Transfer SendAtaRequest(const DeviceIoctl& send, int fd, const SmartInBlock& in, Sector& data) {
   Transfer result = SendSmartSgIo(send, fd, in, data);
   if (result == Transfer::kRefused) {
@@ -313,6 +334,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
       if (SectorHasTemperature(data)) {
         PutSector(data, out);
         last_answer_.source = AnswerSource::kAtaSmart;
+        last_answer_.failing = AskSmartStatus(ioctl_, drive.fd.get());
         drive.values = Values::kAtaTable;
         return true;
       }
@@ -326,6 +348,7 @@ bool LinuxDriveIo::AnswerValues(OpenDrive& drive, const SmartInBlock& in, SmartO
     // The drive's own table stands, though it shows the program nothing.
     PutSector(*table_without_temperature, out);
     last_answer_.source = AnswerSource::kAtaSmart;
+    last_answer_.failing = AskSmartStatus(ioctl_, drive.fd.get());
     drive.values = Values::kAtaTable;
     return true;
   }

@@ -42,7 +42,7 @@ constexpr Slot kSlots[] = {
 
 // What the drive does, by the file's first word.
 enum class Answer {
-  kAtaTable,       // a decimal alone, or "airflow N": an ATA attribute table
+  kAtaTable,       // a decimal alone, "airflow N" or "failing N": an ATA attribute table
   kNoTemperature,  // "notemp": an ATA table without 194 or 190
   kNvmeLog,        // "nvme N": an NVMe health log
   kSensor,         // "sensor N": denied, answered from a sensor
@@ -70,6 +70,7 @@ struct Script {
   std::uint8_t temperature_id = kTemperatureId;
   std::uint8_t temperature = 0;
   std::chrono::seconds age{0};  // kCached
+  bool failing = false;         // kAtaTable: the drive's RETURN STATUS says a threshold is exceeded
 };
 
 bool IsSpace(char c) {
@@ -175,6 +176,9 @@ Script ParseScript(std::string_view text) {
   if (word == "airflow") {
     script.answer = Answer::kAtaTable;
     script.temperature_id = 190;
+  } else if (word == "failing") {
+    script.answer = Answer::kAtaTable;
+    script.failing = true;
   } else if (word == "nvme") {
     script.answer = Answer::kNvmeLog;
   } else if (word == "sensor") {
@@ -354,6 +358,8 @@ bool ScriptedDriveIo::SmartRcvDriveData(DriveHandle handle, const SmartInBlock& 
       FillSector(in[kInFeaturesOffset], *script, sector);
       if (values) {
         last_answer_.source = AnswerSource::kAtaSmart;
+        // An awake ATA disk that answered its table answers RETURN STATUS too.
+        last_answer_.failing = script->failing;
       }
       return true;
     case Answer::kNvmeLog:

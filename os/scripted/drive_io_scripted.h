@@ -13,8 +13,9 @@ namespace platform {
 std::string ScriptedDriveFile(std::string_view exe_path);
 
 /// Drive 0 only. File content: a decimal 0..255 is attribute 194's first raw byte in an ATA
-/// table; "airflow N" puts N in attribute 190 instead; "notemp" is a table with neither; "nvme N"
-/// answers as an NVMe disk at N degrees; "sensor N" as a denied disk read from its sensor;
+/// table; "airflow N" puts N in attribute 190 instead; "failing N" is that table from a drive
+/// whose own verdict (SMART RETURN STATUS) says it is failing; "notemp" is a table with neither;
+/// "nvme N" answers as an NVMe disk at N degrees; "sensor N" as a denied disk read from its sensor;
 /// "standby" as a sleeping disk; "denied" fails the open for want of rights, "blocked" as refused
 /// by a system policy, "gone" as a drive that went away; "cached N AGE" answers N from a system
 /// service's cache, AGE seconds old (the drive itself denied); "limited nvme N",

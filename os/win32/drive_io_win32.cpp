@@ -39,6 +39,19 @@ static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) == kOutDataOffset);
 static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) + READ_ATTRIBUTE_BUFFER_SIZE ==
               kSmartOutBlockSize);
 static_assert(SMART_RCV_DRIVE_DATA == 0x7C088);
+// The drive's verdict: RETURN STATUS goes out through the send code and comes back as the IDEREGS
+// the drive left, in bBuffer.
+static_assert(SMART_SEND_DRIVE_COMMAND == 0x7C084);
+static_assert(RETURN_SMART_STATUS == kReturnStatus);
+static_assert(SMART_CYL_LOW == kSmartCylLow && SMART_CYL_HI == kSmartCylHi);
+static_assert(offsetof(SENDCMDINPARAMS, irDriveRegs) + offsetof(IDEREGS, bCylLowReg) ==
+              kInCylLowOffset);
+static_assert(offsetof(SENDCMDINPARAMS, irDriveRegs) + offsetof(IDEREGS, bCommandReg) ==
+              kInCommandOffset);
+static_assert(sizeof(IDEREGS) == kStatusRegsSize);
+static_assert(offsetof(SENDCMDOUTPARAMS, bBuffer) + sizeof(IDEREGS) == kStatusOutBlockSize);
+static_assert(offsetof(IDEREGS, bCylLowReg) == kRegsCylLowOffset);
+static_assert(offsetof(IDEREGS, bCylHighReg) == kRegsCylHighOffset);
 
 // The NVMe health log request is built as bytes in formats/nvme; these are the structures it
 // stands for.
@@ -246,6 +259,8 @@ class Win32DriveIo final : public IDriveIo {
                                 out.data(), static_cast<DWORD>(out.size()), &returned) != FALSE;
     if (values && answered) {
       last_answer_.source = AnswerSource::kAtaSmart;
+      // The disk just answered its table, so it is awake: one more command does not wake it.
+      last_answer_.failing = AskSmartStatus(ToHandle(handle), in);
     }
     if (answered || !values) {
       return answered;
@@ -327,6 +342,20 @@ class Win32DriveIo final : public IDriveIo {
       }
     }
     return state.bus;
+  }
+
+  // The drive's own verdict (SMART RETURN STATUS), on the drive and IDE position of the values
+  // request `values`; nullopt where the driver refuses it or hands no registers back.
+  std::optional<bool> AskSmartStatus(HANDLE handle, const SmartInBlock& values) {
+    SmartInBlock in = ReturnStatusInBlock(values[kInDriveHeadOffset], values[kInDriveNumberOffset]);
+    StatusOutBlock out{};
+    DWORD returned = 0;
+    if (!kernel_.DeviceIoControl(handle, SMART_SEND_DRIVE_COMMAND, in.data(),
+                                 static_cast<DWORD>(in.size()), out.data(),
+                                 static_cast<DWORD>(out.size()), &returned)) {
+      return std::nullopt;
+    }
+    return DecodeStatusOutBlock(std::span(out.data(), std::min<std::size_t>(returned, out.size())));
   }
 
   bool AnswerThresholds(const HandleState& state, SmartOutBlock& out) const {

@@ -8,10 +8,13 @@
 #include <scsi/sg.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -277,14 +280,18 @@ namespace {
 // An ATA disk behind the node, as SAT and ACS describe it: it answers ATA PASS-THROUGH(16)
 // through SG_IO or, where the driver has no SG_IO, HDIO_DRIVE_CMD. CHECK POWER MODE (E5h)
 // returns `power` in the sector count; SMART READ DATA (B0h/D0h) a table whose attribute 194
-// reads 41 °C. Every ATA command it is sent is recorded.
+// reads 41 °C; SMART RETURN STATUS (B0h/DAh) leaves `verdict` in LBA mid and high, through SG_IO
+// or HDIO_DRIVE_TASK. Every ATA command it is sent is recorded.
 struct FakeAtaDisk {
   bool sg_io = true;
   std::uint8_t power = 0xFF;
   std::vector<std::string> commands;
+  std::array<std::uint8_t, 2> verdict = {0x4F, 0xC2};
+  bool fixed_sense = false;  // answer CK_COND in fixed-format sense, as some bridges do
 
   static constexpr std::uint8_t kCheckPowerMode = 0xE5;
   static constexpr std::uint8_t kSmart = 0xB0;
+  static constexpr std::uint8_t kReturnStatus = 0xDA;
 
   int operator()(int, unsigned long request, void* arg) {
     if (request == SG_IO) {
@@ -319,6 +326,25 @@ struct FakeAtaDisk {
         header->driver_status = 0x08;  // DRIVER_SENSE
         return 0;
       }
+      if (command == kSmart && features == kReturnStatus &&
+          header->dxfer_direction == SG_DXFER_NONE) {
+        if ((cdb[2] & 0x20) == 0 || cdb[10] != 0x4F || cdb[12] != 0xC2)
+          return 0;
+        const std::vector<std::uint8_t> sense =
+            fixed_sense ? std::vector<std::uint8_t>{0x70, 0,    0x01, 0, 0x50,       0xA0,
+                                                    0,    10,   0,    0, verdict[0], verdict[1],
+                                                    0x00, 0x1D, 0,    0, 0,          0}
+                        : std::vector<std::uint8_t>{
+                              0x72, 0x01, 0x00, 0x1D, 0, 0, 0,          14, 0x09,       0x0C, 0x00,
+                              0x00, 0x00, 0x00, 0x00, 0, 0, verdict[0], 0,  verdict[1], 0xA0, 0x50};
+        std::memcpy(header->sbp, sense.data(),
+                    std::min<std::size_t>(sense.size(), header->mx_sb_len));
+        header->sb_len_wr = static_cast<unsigned char>(sense.size());
+        header->status = 0x02;
+        header->masked_status = 0x01;
+        header->driver_status = 0x08;
+        return 0;
+      }
       if (command == kSmart && header->dxfer_direction == SG_DXFER_FROM_DEV &&
           header->dxfer_len == 512) {
         Table(features, static_cast<std::uint8_t*>(header->dxferp));
@@ -338,6 +364,17 @@ struct FakeAtaDisk {
       }
       if (args[0] == kSmart) {
         Table(args[2], args + 4);
+        return 0;
+      }
+    }
+    if (request == HDIO_DRIVE_TASK) {
+      auto* args = static_cast<std::uint8_t*>(arg);
+      Record("task", args[0], args[1]);
+      if (args[0] == kSmart && args[1] == kReturnStatus && args[4] == 0x4F && args[5] == 0xC2) {
+        args[0] = 0x50;  // status, error, then the registers written back
+        args[1] = 0;
+        args[4] = verdict[0];
+        args[5] = verdict[1];
         return 0;
       }
     }
@@ -381,10 +418,11 @@ TEST_F(LinuxSensorTest, ASleepingDriveGetsNoSmartReadAndNoSensorRead) {
   const Case cases[] = {
       {true, 0x00, {"sg E5/00"}, false},  // Standby_z: asked once per open, then left alone
       {true, 0x01, {"sg E5/00"}, false},  // Standby_y
-      {true, 0xFF, {"sg E5/00", "sg B0/D0", "sg B0/D1"}, true},  // active or idle
-      {true, 0x80, {"sg E5/00", "sg B0/D0", "sg B0/D1"}, true},  // idle
-      {false, 0x00, {"hdio E5/00"}, false},                      // no SG_IO: the old interface
-      {false, 0xFF, {"hdio E5/00", "hdio B0/D0", "hdio B0/D1"}, true},
+      // Active or idle: the table, the drive's verdict on it, the thresholds.
+      {true, 0xFF, {"sg E5/00", "sg B0/D0", "sg B0/DA", "sg B0/D1"}, true},
+      {true, 0x80, {"sg E5/00", "sg B0/D0", "sg B0/DA", "sg B0/D1"}, true},  // idle
+      {false, 0x00, {"hdio E5/00"}, false},  // no SG_IO: the old interface
+      {false, 0xFF, {"hdio E5/00", "hdio B0/D0", "task B0/DA", "hdio B0/D1"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -394,9 +432,8 @@ TEST_F(LinuxSensorTest, ASleepingDriveGetsNoSmartReadAndNoSensorRead) {
     TZibSmartArray list{{194, 0, 0, 0, 0, {50}}};
     ASSERT_EQ(QuerySmartAttributes(1, list, io), TSmartOpen::Opened);
     std::vector<std::string> ata_commands;  // the refused SG_IO attempts are not ATA commands
-    std::copy_if(
-        disk.commands.begin(), disk.commands.end(), std::back_inserter(ata_commands),
-        [&](const std::string& command) { return c.sg_io || command.starts_with("hdio"); });
+    std::copy_if(disk.commands.begin(), disk.commands.end(), std::back_inserter(ata_commands),
+                 [&](const std::string& command) { return c.sg_io || !command.starts_with("sg"); });
     EXPECT_EQ(ata_commands, c.commands);
     const platform::AnswerReport answer = io.LastAnswer();
     if (c.answered) {
@@ -404,6 +441,7 @@ TEST_F(LinuxSensorTest, ASleepingDriveGetsNoSmartReadAndNoSensorRead) {
       EXPECT_EQ(list[0].Id, 194);
       EXPECT_EQ(list[0].RawData[0], 41);
       EXPECT_EQ(answer.source, AnswerSource::kAtaSmart);
+      EXPECT_EQ(answer.failing, false);
       EXPECT_FALSE(answer.standby);
     } else {
       // drivetemp's sensor (29 °C) would wake the disk just the same: it is not read either.
@@ -411,8 +449,58 @@ TEST_F(LinuxSensorTest, ASleepingDriveGetsNoSmartReadAndNoSensorRead) {
       EXPECT_TRUE(answer.standby);
       EXPECT_EQ(answer.source, AnswerSource::kNone);
       EXPECT_EQ(answer.sensor, "");
+      EXPECT_EQ(answer.failing, std::nullopt);
     }
   }
+}
+
+TEST_F(LinuxSensorTest, TheDrivesVerdictFollowsItsTable) {
+  struct Case {
+    const char* name;
+    bool sg_io;
+    bool fixed_sense;
+    std::array<std::uint8_t, 2> verdict;
+    std::optional<bool> failing;
+  };
+  const Case cases[] = {
+      {"SG_IO, good", true, false, {0x4F, 0xC2}, false},
+      {"SG_IO, threshold exceeded", true, false, {0xF4, 0x2C}, true},
+      {"SG_IO in fixed sense, threshold exceeded", true, true, {0xF4, 0x2C}, true},
+      {"SG_IO, registers that say neither", true, false, {0x00, 0x00}, std::nullopt},
+      {"HDIO_DRIVE_TASK, good", false, false, {0x4F, 0xC2}, false},
+      {"HDIO_DRIVE_TASK, threshold exceeded", false, false, {0xF4, 0x2C}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAtaDisk disk{
+        .sg_io = c.sg_io, .commands = {}, .verdict = c.verdict, .fixed_sense = c.fixed_sense};
+    LinuxDriveIo io = Io({}, std::ref(disk));
+    TZibSmartArray list;
+    ASSERT_EQ(QuerySmartAttributes(1, list, io), TSmartOpen::Opened);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(io.LastAnswer().source, AnswerSource::kAtaSmart);
+    EXPECT_EQ(io.LastAnswer().failing, c.failing);
+  }
+}
+
+TEST_F(LinuxSensorTest, NoVerdictIsAskedOfADriveThatDidNotAnswerItsTable) {
+  // The disk takes no SMART read at all: its sensor answers, and RETURN STATUS is not sent.
+  std::vector<std::string> sent;
+  LinuxDriveIo io = Io({}, [&sent](int, unsigned long request, void* arg) {
+    if (request == SG_IO) {
+      const auto* header = static_cast<const sg_io_hdr_t*>(arg);
+      char text[8];
+      std::snprintf(text, sizeof text, "%02X/%02X", header->cmdp[14], header->cmdp[4]);
+      sent.emplace_back(text);
+    }
+    errno = EIO;
+    return -1;
+  });
+  TZibSmartArray list;
+  ASSERT_EQ(QuerySmartAttributes(1, list, io), TSmartOpen::Opened);
+  EXPECT_EQ(io.LastAnswer().source, AnswerSource::kSensor);
+  EXPECT_EQ(io.LastAnswer().failing, std::nullopt);
+  EXPECT_EQ(sent, (std::vector<std::string>{"E5/00", "B0/D0"}));
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ run_tool(0 "\ntemperature: 100 C [(]ATA attribute 194; raw byte 120, shown as 10
 file(WRITE ${drive_file} "100\n")
 run_tool(0 "\ntemperature: 100 C [(]ATA attribute 194[)]\nhealth: good\n$" "^$")
 
+# The drive's own verdict: the table as before, the health verdict with its reason.
+file(WRITE ${drive_file} "failing 44\n")
+run_tool(0 "\n   3 194 0x0022 100   100   0 2C 00 00 00 00 00\n" "^$")
+run_tool(0 "\ntemperature: 44 C [(]ATA attribute 194[)]\nhealth: failing\n  the drive reports that it is failing\n$" "^$")
+
 # A system service's cached reading says how old it is; a drive gone or refused by policy.
 file(WRITE ${drive_file} "cached 37 1500\n")
 run_tool(0 "\ntemperature: 37 C [(]hwmon [^\n]*[.]drive, 25 min old[)]\nhealth: unknown [(]a temperature sensor tells nothing else[)]\n$" "^$")

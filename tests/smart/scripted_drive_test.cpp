@@ -10,8 +10,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "smart/USmart.h"
+#include "smart/health.h"
 #include "tests/smart/smart_test_support.h"
 
 namespace {
@@ -69,6 +71,41 @@ TEST_F(ScriptedDriveTest, TemperatureSitsInSlotThreeAmongOtherAttributes) {
     if (i != 3) {
       EXPECT_NE(list[i].Id, 194) << "slot " << i;
     }
+  }
+}
+
+TEST_F(ScriptedDriveTest, TheDrivesVerdictReachesTheHealthJudgement) {
+  struct Step {
+    const char* script;
+    std::uint8_t celsius;
+    std::optional<bool> failing;
+    THealthVerdict verdict;
+  };
+  // On, off and on again across refreshes of one process, as the warnings see it.
+  const Step steps[] = {
+      {"38\n", 38, false, THealthVerdict::Good},
+      {"failing 44\n", 44, true, THealthVerdict::Failing},
+      {"45\n", 45, false, THealthVerdict::Good},
+      {"failing 46\n", 46, true, THealthVerdict::Failing},
+      {"nvme 40\n", 40, std::nullopt, THealthVerdict::Good},  // no ATA table: nothing to ask
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.script);
+    Write(step.script);
+    TZibSmartArray list;
+    ASSERT_EQ(QuerySmartAttributes(0, list, platform::DriveIo()), TSmartOpen::Opened);
+    const platform::AnswerReport answer = platform::DriveIo().LastAnswer();
+    EXPECT_EQ(answer.failing, step.failing);
+    const THealth health = EvaluateHealth(list, answer.health, answer.failing);
+    EXPECT_EQ(health.verdict, step.verdict);
+    if (step.verdict == THealthVerdict::Failing) {
+      // The table itself is healthy: the drive's word is the only reason.
+      EXPECT_EQ(
+          health.reasons,
+          (std::vector<THealthReason>{THealthReason{.kind = THealthReason::Kind::DriveVerdict}}));
+    }
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[list.size() > 3 ? 3 : 0].RawData[0], step.celsius);
   }
 }
 

@@ -100,6 +100,9 @@ struct Disk {
   std::optional<Bytes> predict{};      // IOCTL_STORAGE_PREDICT_FAILURE
   std::optional<Bytes> temperature{};  // StorageDeviceTemperatureProperty
   DWORD refusal = ERROR_INVALID_FUNCTION;
+  // SMART_SEND_DRIVE_COMMAND with RETURN STATUS: the cylinder registers the drive leaves;
+  // nullopt: the driver refuses the command.
+  std::optional<std::pair<std::uint8_t, std::uint8_t>> verdict{};
 };
 
 // Answers as the disk does and writes down every call, by a short name.
@@ -143,6 +146,23 @@ class FakeKernel final : public platform::win32::DriveKernel {
       }
       const Bytes sector = in_bytes[4] == platform::kReadAttributes ? *disk_.smart : Bytes(512);
       return Answer(sector, out, out_size, platform::kOutDataOffset, returned);
+    }
+    if (code == SMART_SEND_DRIVE_COMMAND) {
+      const bool status = in_size == 33 && in_bytes[4] == RETURN_SMART_STATUS &&
+                          in_bytes[7] == SMART_CYL_LOW && in_bytes[8] == SMART_CYL_HI &&
+                          in_bytes[10] == 0xB0;
+      calls_.push_back(status ? "smart status" : "smart send ?");
+      if (device != kReadWrite) {
+        return Refuse(ERROR_ACCESS_DENIED);
+      }
+      if (!status || !disk_.verdict) {
+        return Refuse(disk_.refusal);
+      }
+      // IDEREGS as the drive left them: features, count, number, cylinder low and high, drive
+      // and head, status in the command register, reserved.
+      const Bytes regs = {0xDA,        0,    0, disk_.verdict->first, disk_.verdict->second,
+                          in_bytes[9], 0x50, 0};
+      return Answer(regs, out, out_size, platform::kOutDataOffset, returned);
     }
     if (code == IOCTL_STORAGE_PREDICT_FAILURE) {
       calls_.push_back("predict failure");
@@ -249,6 +269,7 @@ struct Case {
   bool standby;
   // Each query a drive without rights was asked, and a part of what it said.
   std::vector<std::pair<std::string, std::string>> attempts;
+  std::optional<bool> failing{};  // the drive's verdict in the answer report
 };
 
 std::vector<Case> Cases() {
@@ -373,18 +394,58 @@ std::vector<Case> Cases() {
                     {"NVMe log (adapter)", "refused"},
                     {"storage temperature property", "no plausible temperature (-273 C)"}}});
   cases.push_back(
-      {"elevated SATA: the SMART path unchanged, nothing new sent",
+      {"elevated SATA: the table, then the drive's verdict; no query of the rightless path",
        {.elevated = true,
         .bus = BusTypeSata,
         .smart = AttributeSector(194, 42),
         .predict = PredictFailureAnswer(AttributeSector(194, 99)),
-        .temperature = TemperatureAnswer({{0, 99}})},
-       {"open rw", "power state", "smart values", "power state", "smart thresholds", "close"},
+        .temperature = TemperatureAnswer({{0, 99}}),
+        .verdict = std::pair{std::uint8_t{SMART_CYL_LOW}, std::uint8_t{SMART_CYL_HI}}},
+       {"open rw", "power state", "smart values", "smart status", "power state", "smart thresholds",
+        "close"},
        AnswerSource::kAtaSmart,
        42,
        false,
        false,
-       {}});
+       {},
+       false});
+  cases.push_back({"elevated SATA whose drive says a threshold is exceeded",
+                   {.elevated = true,
+                    .bus = BusTypeSata,
+                    .smart = AttributeSector(194, 42),
+                    .verdict = std::pair{std::uint8_t{0xF4}, std::uint8_t{0x2C}}},
+                   {"open rw", "power state", "smart values", "smart status", "power state",
+                    "smart thresholds", "close"},
+                   AnswerSource::kAtaSmart,
+                   42,
+                   false,
+                   false,
+                   {},
+                   true});
+  cases.push_back(
+      {"elevated SATA whose driver refuses RETURN STATUS: verdict unknown, reading kept",
+       {.elevated = true, .bus = BusTypeSata, .smart = AttributeSector(194, 42)},
+       {"open rw", "power state", "smart values", "smart status", "power state", "smart thresholds",
+        "close"},
+       AnswerSource::kAtaSmart,
+       42,
+       false,
+       false,
+       {},
+       std::nullopt});
+  cases.push_back({"elevated SATA whose driver hands back registers of neither answer",
+                   {.elevated = true,
+                    .bus = BusTypeSata,
+                    .smart = AttributeSector(194, 42),
+                    .verdict = std::pair{std::uint8_t{0}, std::uint8_t{0}}},
+                   {"open rw", "power state", "smart values", "smart status", "power state",
+                    "smart thresholds", "close"},
+                   AnswerSource::kAtaSmart,
+                   42,
+                   false,
+                   false,
+                   {},
+                   std::nullopt});
   cases.push_back(
       {"elevated SATA asleep: not woken",
        {.elevated = true, .bus = BusTypeSata, .asleep = true, .smart = AttributeSector(194, 42)},
@@ -393,7 +454,8 @@ std::vector<Case> Cases() {
        std::nullopt,
        false,
        true,
-       {}});
+       {},
+       std::nullopt});
   cases.push_back(
       {"elevated NVMe in a low-power state: read all the same",
        {.elevated = true, .bus = BusTypeNvme, .asleep = true, .device_log = HealthLog(310)},
@@ -434,6 +496,9 @@ TEST(Win32DriveIo, AnswersByRightsBusAndPowerState) {
     EXPECT_EQ(report.source, c.source);
     EXPECT_EQ(report.unprivileged, c.unprivileged);
     EXPECT_EQ(report.standby, c.standby);
+    if (c.disk.elevated) {
+      EXPECT_EQ(report.failing, c.failing);
+    }
     ASSERT_EQ(report.attempts.size(), c.attempts.size());
     for (std::size_t k = 0; k < c.attempts.size(); ++k) {
       EXPECT_EQ(report.attempts[k].query, c.attempts[k].first);
