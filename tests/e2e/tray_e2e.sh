@@ -18,23 +18,28 @@ eventually 10 tray_has $RED || fail "icon not red for 80"
 note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
-# The tip: hovering shows it by the icon, a box in the system's tip colour (Qt's and Windows'
-# default, FFFFE1) that was not there before. (Its text is not readable from outside on an
-# XEmbed tray; tray_sni_e2e.sh reads it from the StatusNotifierItem's ToolTip property.)
-TIP=FFFFE1
+# The tip: hovering shows it by the icon, a box in the system's tip colour (Qt's default,
+# FFFFE1) that was not there before. (Its text is not readable from outside on an XEmbed tray;
+# tray_sni_e2e.sh reads it from the StatusNotifierItem's ToolTip property.) Wine's shell shows
+# no tip for a pointer moved onto an icon docked in an XEmbed tray, so under Wine the tip's bytes
+# are checked where the block reaches the shell (the tray component's and the shell backend's
+# unit tests), not here.
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
-tip_x=$((IX - 200 < 0 ? 0 : IX - 200)) tip_y=$((IY - 80))
-tip_pixels() { screen_count_colour "$tip_x" "$tip_y" 300 100 "$TIP"; }
-tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
-no_tip() { ! tip_shown; }
-xdotool mousemove 300 300
-eventually 10 tray_has $RED || fail "the icon went away"
-eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
-xdotool mousemove "$IX" "$IY"
-eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
-shot=$(e2e_shot tip-80)
-note "tip shown: $(tip_pixels) pixels of #$TIP by the icon ($shot)"
+if [ "$E2E_SYSTEM" = linux ]; then
+  TIP=FFFFE1
+  tip_x=$((IX - 200 < 0 ? 0 : IX - 200)) tip_y=$((IY - 80))
+  tip_pixels() { screen_count_colour "$tip_x" "$tip_y" 300 100 "$TIP"; }
+  tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
+  no_tip() { ! tip_shown; }
+  xdotool mousemove 300 300
+  eventually 10 tray_has $RED || fail "the icon went away"
+  eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
+  xdotool mousemove "$IX" "$IY"
+  eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
+  shot=$(e2e_shot tip-80)
+  note "tip shown: $(tip_pixels) pixels of #$TIP by the icon ($shot)"
+fi
 
 # Left click hides, another shows (real pointer moves, then clicks).
 click_at "$IX" "$IY" 1
