@@ -8,6 +8,8 @@ DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # desktop_wait <seconds> <what> <command...> — runs the command until it succeeds, for at most
 # that many real seconds; on a timeout says on stderr that <what> did not come up, and returns 1.
+# The budgets allow for a machine busy with a sanitizer build and emulated Wine beside: a piece
+# that comes up at all does so within seconds when idle.
 desktop_wait() {
   local seconds=$1 what=$2 now deadline
   shift 2
@@ -47,7 +49,7 @@ tray_manager_ready() {
 tray_host_start() {
   tint2 -c "$DESKTOP_LIB/tint2rc" >/dev/null 2>&1 &
   TRAY_HOST_PID=$!
-  desktop_wait 20 "the tray host (tint2, pid $TRAY_HOST_PID)" tray_manager_ready
+  desktop_wait 60 "the tray host (tint2, pid $TRAY_HOST_PID)" tray_manager_ready
 }
 
 # desktop_run_dir — makes the private folder of this desktop (bus, panel settings, compositor
@@ -82,7 +84,7 @@ dbus_session_start() {
 EOF
   dbus-daemon --config-file="$dir/bus.conf" --nofork --print-address=1 >"$dir/address" 2>/dev/null &
   DESKTOP_PIDS+=($!)
-  desktop_wait 10 "the session bus (dbus-daemon)" test -s "$dir/address" || return 1
+  desktop_wait 30 "the session bus (dbus-daemon)" test -s "$dir/address" || return 1
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -125,12 +127,12 @@ sni_host_start() {
     "${SNI_ENV[@]}" "${store:-/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd}" >/dev/null 2>&1 &
     SNI_STORE_PID=$!
     DESKTOP_PIDS+=("$SNI_STORE_PID")
-    desktop_wait 10 "the panel's settings store (xfconfd)" bus_has org.xfce.Xfconf || return 1
+    desktop_wait 30 "the panel's settings store (xfconfd)" bus_has org.xfce.Xfconf || return 1
   fi
   "${SNI_ENV[@]}" xfce4-panel --disable-wm-check --sm-client-disable >/dev/null 2>&1 &
   SNI_HOST_PID=$!
   # Qt asks the watcher once whether a host is there, when the program shows its icon.
-  desktop_wait 20 "the StatusNotifierItem host (xfce4-panel)" sni_host_ready
+  desktop_wait 60 "the StatusNotifierItem host (xfce4-panel)" sni_host_ready
 }
 
 # sni_host_stop — ends the panel and the process of its notification area.
@@ -164,16 +166,16 @@ weston_start() {
   WESTON_PID=$!
   DESKTOP_PIDS+=("$WESTON_PID")
   WESTON_X_DISPLAY=
-  desktop_wait 20 "the Wayland compositor (weston, its socket $socket)" \
+  desktop_wait 60 "the Wayland compositor (weston, its socket $socket)" \
     test -S "$XDG_RUNTIME_DIR/$socket" || return 1
   export WAYLAND_DISPLAY=$socket
   if [ ${#xwayland[@]} -gt 0 ]; then
-    desktop_wait 20 "weston's XWayland" weston_x_display "$log" || return 1
+    desktop_wait 60 "weston's XWayland" weston_x_display "$log" || return 1
     WESTON_X_DISPLAY=$(weston_x_display "$log")
   fi
   # The desktop shell's panel and background come up just after the socket: the compositor is
   # ready once its output can be captured.
-  desktop_wait 20 "weston's screenshots" weston_shot "$DESKTOP_RUN/first-shot.png"
+  desktop_wait 60 "weston's screenshots" weston_shot "$DESKTOP_RUN/first-shot.png"
 }
 weston_x_display() {
   sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$1" | head -n1 | grep .
@@ -211,7 +213,7 @@ desktop_start() {
     export DISPLAY
     Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
-    desktop_wait 20 "the X server (Xvfb on $DISPLAY)" xvfb_settled "$xvfb" || return 1
+    desktop_wait 60 "the X server (Xvfb on $DISPLAY)" xvfb_settled "$xvfb" || return 1
     kill -0 "$xvfb" 2>/dev/null && break
     wait "$xvfb" 2>/dev/null || true
     n=$((${DISPLAY#:} + 1))
@@ -233,7 +235,7 @@ desktop_start() {
       ;;
   esac
   # The window manager has taken the screen once it announces what it supports.
-  desktop_wait 20 "the window manager (openbox)" window_manager_ready
+  desktop_wait 60 "the window manager (openbox)" window_manager_ready
 }
 window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
