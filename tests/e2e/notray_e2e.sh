@@ -40,7 +40,11 @@ W=$(find_window) || fail "no window titled Varnok appeared"
 note "monitor window $W ($(hex "$W"))"
 eventually 20 on_client_list "$W" || fail "the window is not in _NET_CLIENT_LIST"
 
+# The gauge's hub in the zone colour of 25: the window has painted, so its event loop runs and
+# a click on it is handled rather than lost to a window still being set up.
+painted() { [ "$(count_colour "$W" 40 48 20 17 "$AQUA")" -ge 8 ]; }
 hide_by_button() {
+  eventually 20 painted || fail "the window never painted its gauge"
   click_in "$W" 8 8
   eventually 20 minimised_on_taskbar "$W" ||
     fail "the hide button did not minimise with a task-bar button: $(net_state "$W"); $(xprop -id "$W" WM_STATE)"
