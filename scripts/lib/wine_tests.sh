@@ -2,7 +2,8 @@
 # The Windows build's tests under Wine on a virtual desktop of their own (run, not sourced, by
 # scripts/test: beside the sanitizer and fuzz phases, or on its own). Everything it starts ends
 # with it, also when it is ended by SIGTERM.
-# Environment: VARNOK_WINE_E2E=0 leaves the end-to-end tests out.
+# Environment: VARNOK_WINE_E2E=0 leaves the end-to-end tests out; VARNOK_WINE_CTEST_ARGS adds
+# ctest arguments.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
@@ -31,5 +32,7 @@ wine_services_start
 if [ "${VARNOK_WINE_E2E:-1}" = 0 ]; then
   ctest --preset windows -LE e2e
 else
-  ctest --preset windows --output-on-failure
+  # VARNOK_WINE_CTEST_ARGS narrows the run (scripts/loaded_runs: "-L e2e|faults").
+  # shellcheck disable=SC2086  # split on purpose
+  ctest --preset windows --output-on-failure ${VARNOK_WINE_CTEST_ARGS:-}
 fi
