@@ -133,9 +133,14 @@ fi
 if [ -f "artifacts/$zip_name" ]; then
   folder=varnok-${version}-windows
   listing=$(unzip -Z1 "artifacts/$zip_name" | grep -v '/$' | sort)
-  check "archive holds the two programs and the README" test "$listing" = \
-    "$(printf '%s\n' "$folder/README.txt" "$folder/quorvex-smart.exe" "$folder/quorvex.exe")"
+  check "archive holds the two programs, the README and the licence" test "$listing" = \
+    "$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.txt" "$folder/quorvex-smart.exe" \
+      "$folder/quorvex.exe")"
   unzip -q -o "artifacts/$zip_name" -d "$tree/zip"
+  check "the archive's licence is ours, with the statically linked runtime's notices" bash -c \
+    "head -n 3 '$tree/zip/$folder/LICENSE.txt' | grep -qx 'Copyright (c) 2026 the Varnok developers' &&
+     grep -q '^winpthreads' '$tree/zip/$folder/LICENSE.txt' &&
+     grep -q 'Lockless Inc' '$tree/zip/$folder/LICENSE.txt'"
   for exe in quorvex quorvex-smart; do
     check "$exe.exe is a 32-bit Windows program" bash -c \
       "file -b '$tree/zip/$folder/$exe.exe' | grep -q '^PE32 executable (.*) Intel 80386'"
