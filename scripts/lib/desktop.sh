@@ -47,10 +47,21 @@ tray_manager_ready() {
 # tray once, when it shows its icon, and one that finds none never docks. Returns 1 (and says
 # so) when the host does not come up.
 tray_host_start() {
-  tint2 -c "$DESKTOP_LIB/tint2rc" >/dev/null 2>&1 &
+  desktop_run_dir
+  tint2 -c "$DESKTOP_LIB/tint2rc" >"$DESKTOP_RUN/tint2.log" 2>&1 &
   TRAY_HOST_PID=$!
-  desktop_wait 60 "the tray host (tint2, pid $TRAY_HOST_PID)" tray_manager_ready
+  desktop_wait 60 "the tray host (tint2, pid $TRAY_HOST_PID)" tray_host_ready &&
+    tray_manager_ready && return 0
+  if kill -0 "$TRAY_HOST_PID" 2>/dev/null; then
+    echo "desktop: tint2 is running but has not taken the notification area" >&2
+  else
+    echo "desktop: tint2 has ended; its last words:" >&2
+  fi
+  tail -n 5 "$DESKTOP_RUN/tint2.log" >&2
+  return 1
 }
+# A host that has ended will not come up: no use waiting out the budget for it.
+tray_host_ready() { tray_manager_ready || ! kill -0 "$TRAY_HOST_PID" 2>/dev/null; }
 
 # desktop_run_dir — makes the private folder of this desktop (bus, panel settings, compositor
 # log) once; desktop_stop removes it. Call it directly, not in a command substitution.
@@ -197,8 +208,18 @@ weston_shot() {
 # desktop_start [tray|sni] — exports DISPLAY and DESKTOP_PIDS; "tray" also starts the XEmbed
 # tray host (its id is DESKTOP_PIDS[2]), "sni" a private session bus and the StatusNotifierItem
 # host (SNI_HOST_PID).
-# xvfb_settled <pid> — the server answers, or it has ended (it lost the display to another).
-xvfb_settled() { ! kill -0 "$1" 2>/dev/null || xdpyinfo >/dev/null 2>&1; }
+# xvfb_owns_display <pid> — the display's lock file names that server. Only one server takes
+# the lock; a display that answers may still be another test's that took it first.
+xvfb_owns_display() {
+  local owner=
+  read -r owner 2>/dev/null <"/tmp/.X${DISPLAY#:}-lock" || return 1
+  [ "$owner" = "$1" ]
+}
+# xvfb_settled <pid> — the server holds the display and answers on it, or it has ended (it lost
+# the display to another).
+xvfb_settled() {
+  ! kill -0 "$1" 2>/dev/null || { xvfb_owns_display "$1" && xdpyinfo >/dev/null 2>&1; }
+}
 
 desktop_start() {
   DESKTOP_OUTER_DISPLAY=${DISPLAY-}
@@ -214,7 +235,7 @@ desktop_start() {
     Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     desktop_wait 60 "the X server (Xvfb on $DISPLAY)" xvfb_settled "$xvfb" || return 1
-    kill -0 "$xvfb" 2>/dev/null && break
+    kill -0 "$xvfb" 2>/dev/null && xvfb_owns_display "$xvfb" && break
     wait "$xvfb" 2>/dev/null || true
     n=$((${DISPLAY#:} + 1))
   done
