@@ -16,21 +16,6 @@ eventually 20 tray_has $LIME || fail "no lime icon for 41"
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
 
-ITEM=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-  string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p' | head -n1)
-[ -n "$ITEM" ] || fail "the watcher lists no item"
-SERVICE=${ITEM%%/*}
-OBJECT=/${ITEM#*/}
-[ "$OBJECT" = "/$ITEM" ] && OBJECT=/StatusNotifierItem
-# The ToolTip property's texts (title and body), one a line.
-tip_texts() {
-  dbus-send --session --print-reply --dest="$SERVICE" "$OBJECT" org.freedesktop.DBus.Properties.Get \
-    string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
-}
-# tip_matches <extended regex> — some text of the ToolTip matches it whole.
-tip_matches() { tip_texts | grep -q -E "^$1\$"; }
-
 # shoot <name> — the tip as the host draws it with the pointer resting on the icon.
 shoot() {
   xdotool mousemove 300 300
@@ -46,19 +31,19 @@ no_colour() { ! tray_has $LIME && ! tray_has $AQUA && ! tray_has $RED; }
 
 step() {  # step <drive script> <tip regex> <lime|none> <name>
   refresh "$1"
-  eventually 10 tip_matches "$2" || fail "$4: the ToolTip is [$(tip_texts | tr '\n' '|')], not $2"
+  eventually 10 sni_tip_matches "$2" || fail "$4: the ToolTip is [$(sni_tip_texts | tr '\n' '|')], not $2"
   if [ "$3" = lime ]; then
     eventually 10 tray_has $LIME || fail "$4: the icon is not lime"
   else
     eventually 10 no_colour || fail "$4: the icon still shows a colour"
   fi
   local tip shot
-  tip=$(tip_texts | grep -E "^$2\$" | head -n1)
+  tip=$(sni_tip_texts | grep -E "^$2\$" | head -n1)
   shot=$(shoot "tip-$4")
   note "$4: ToolTip \"$tip\", icon $3, $shot"
 }
 
-eventually 10 tip_matches "41℃" || fail "the first tip is [$(tip_texts | tr '\n' '|')], not 41℃"
+eventually 10 sni_tip_matches "41℃" || fail "the first tip is [$(sni_tip_texts | tr '\n' '|')], not 41℃"
 note "41: ToolTip \"41℃\", icon lime, $(shoot tip-41)"
 step standby "41℃ \(待機中 [0-9]{1,2}:[0-9]{2}から\)" none standby
 step 39 "39℃" lime 39

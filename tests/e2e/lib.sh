@@ -283,3 +283,29 @@ icon_centre() {
     grep -i -E "#(00FFFF|00FF00|FF0000)" |
     awk -F'[,:]' -v x0=$TRAY_X -v y0=$TRAY_Y '{sx+=$1; sy+=$2; n++} END{if(n) printf "%d %d\n", x0+sx/n, y0+sy/n}'
 }
+
+# The StatusNotifierItem's tip, read where the host reads it: the item's ToolTip property.
+# sni_items lists the items as the watcher knows them ("service/path" or a bare service, whose
+# object is then /StatusNotifierItem); sni_tip_texts prints the tips' texts (title and body),
+# one a line.
+sni_items() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+# sni_item_service — the bus name of the first item the watcher lists.
+sni_item_service() { sni_items | head -n1 | sed 's|/.*||'; }
+sni_tip_texts() {
+  local item service object
+  sni_items |
+    while read -r item; do
+      service=${item%%/*}
+      object=/${item#*/}
+      [ "$object" != "/$item" ] || object=/StatusNotifierItem
+      dbus-send --session --print-reply --dest="$service" "$object" \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip \
+        2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
+    done
+}
+# sni_tip_matches <extended regex> — some text of the tip matches it whole.
+sni_tip_matches() { sni_tip_texts | grep -q -E "^$1\$"; }

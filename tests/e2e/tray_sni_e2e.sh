@@ -33,19 +33,7 @@ eventually 10 tray_has $RED || fail "icon not red for 80"
 note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
-# The item as the watcher knows it ("service/path" or a bare service), and its tip.
-ITEM=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-  string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p' | head -n1)
-[ -n "$ITEM" ] || fail "the watcher lists no item"
-SERVICE=${ITEM%%/*}
-OBJECT=/${ITEM#*/}
-[ "$OBJECT" = "/$ITEM" ] && OBJECT=/StatusNotifierItem
-tip_is() {
-  dbus-send --session --print-reply --dest="$SERVICE" "$OBJECT" org.freedesktop.DBus.Properties.Get \
-    string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null | grep -q "string \"$1\""
-}
-eventually 10 tip_is "80℃" || fail "the item's tip is not 80℃"
+eventually 10 sni_tip_matches "80℃" || fail "the item's tip is [$(sni_tip_texts | tr '\n' '|')], not 80℃"
 
 # The host shows the tip when the pointer rests on the icon.
 read -r IX IY < <(icon_centre) || true
@@ -92,6 +80,8 @@ note "icon back after the host restarted"
 
 # Right click: the host never calls ContextMenu; it draws the menu the program published and
 # asks for it to be brought up to date first.
+SERVICE=$(sni_item_service)
+[ -n "$SERVICE" ] || fail "the watcher lists no item"
 LAYOUT=$(dbus-send --session --print-reply --dest="$SERVICE" /MenuBar com.canonical.dbusmenu.GetLayout \
   int32:0 int32:-1 array:string: 2>/dev/null | tr -d '\n')
 case $LAYOUT in *'ヘルプ(_H)'*'終了(_X)'*) ;; *) fail "the published menu is not help, exit: $LAYOUT" ;; esac

@@ -114,17 +114,7 @@ eventually 10 gauge_shown wayland-80 || fail "the gauge is not on the compositor
 read -r cx cy < <(client_at "$E2E_ART/e2e-linux-wayland-wayland-80.png") || fail "gauge not found"
 note "Wayland: asked for the frame at 300,200; the compositor put the client area at $cx,$cy"
 note "screenshot: $E2E_ART/e2e-linux-wayland-wayland-80.png"
-tip_found() {
-  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\([^/"]*\).*"$/\1/p' |
-    while read -r service; do
-      dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
-        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip \
-        2>/dev/null
-    done | grep -q 'string "80℃"'
-}
-eventually 10 tip_found || fail "the item's tip is not 80℃"
+eventually 10 sni_tip_matches "80℃" || fail "the item's tip is [$(sni_tip_texts | tr '\n' '|')], not 80℃"
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "no tray icon"
 click_at "$IX" "$IY" 1
