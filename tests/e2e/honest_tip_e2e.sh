@@ -16,15 +16,40 @@ eventually 20 tray_has $LIME || fail "no lime icon for 41"
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
 
-# shoot <name> — the tip as the host draws it with the pointer resting on the icon.
+# The host draws the tip just above the notification area, at the bottom right. Whether one is
+# up is judged against that corner as it looked with no tip: an old tip still fading out (or
+# updating its text in place) when the pointer moves away must not count as the new one.
+TIP_AREA=424x140+600+604
+tip_area() { import -window root -crop "$TIP_AREA" +repage "$E2E_WORK/$1.png" 2>/dev/null; }
+tip_up() {
+  local n
+  tip_area tip-now || return 1
+  n=$(compare -metric AE "$E2E_WORK/tip-none.png" "$E2E_WORK/tip-now.png" null: 2>&1 || true)
+  [ "${n%%.*}" -gt 300 ] 2>/dev/null
+}
+tip_down() { ! tip_up; }
+xdotool mousemove 300 300
+sleep 1
+tip_area tip-none || fail "cannot capture the screen"
+
+# shoot <name> — the tip as the host draws it with the pointer resting on the icon. The panel
+# starts its tip's delay on motion over the icon; a pointer that arrives while the panel is
+# still busy with the last tip's leaving gets none, as a user's would, who then moves it
+# again: so does this, up to three times.
 shoot() {
-  xdotool mousemove 300 300
-  sleep 0.7
-  screen_mark
-  xdotool mousemove "$IX" "$IY"
-  eventually 5 screen_changed || fail "no tip appeared over the icon ($1)"
-  sleep 0.7
-  e2e_shot "$1"
+  local try
+  for try in 1 2 3; do
+    xdotool mousemove 300 300
+    eventually 15 tip_down || fail "the last tip did not go away ($1)"
+    sleep 0.5
+    xdotool mousemove "$((IX - 1))" "$IY" sleep 0.1 mousemove "$IX" "$IY"
+    if eventually 10 tip_up; then
+      sleep 0.7
+      e2e_shot "$1"
+      return 0
+    fi
+  done
+  fail "no tip appeared over the icon in three tries ($1)"
 }
 
 no_colour() { ! tray_has $LIME && ! tray_has $AQUA && ! tray_has $RED; }
