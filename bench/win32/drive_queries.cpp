@@ -245,9 +245,38 @@ std::string IoctlList(const Counts& counts, long refreshes) {
   return text.empty() ? "0" : PerRefresh(counts.Ioctls(), refreshes) + ": " + text;
 }
 
+// The queries of one refresh in the order sent, without the opens and the close.
+std::string Sequence(const std::vector<std::string>& calls) {
+  static const std::array<std::pair<const char*, const char*>, 8> kShort = {{
+      {"property 0", "descriptor"},
+      {"property 49", "NVMe log (adapter)"},
+      {"property 50", "NVMe log"},
+      {"property 52", "temperature property"},
+      {"smart values", "SMART values"},
+      {"smart thresholds", "SMART thresholds"},
+      {"smart status", "RETURN STATUS"},
+      {"predict failure", "predict failure"},
+  }};
+  std::string text;
+  for (const std::string& call : calls) {
+    if (call.starts_with("open") || call == "close") {
+      continue;
+    }
+    std::string name = call;
+    for (const auto& [from, to] : kShort) {
+      if (call == from) {
+        name = to;
+      }
+    }
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text.empty() ? "none" : text;
+}
+
 struct Result {
   const Scenario* scenario;
   std::string answer;
+  std::vector<std::string> first_calls;  // the first refresh's, by the fake kernel's names
   Counts counts;
   bool steady;   // every refresh sent what the first did
   bool misused;  // the fake kernel saw a call no real one would take
@@ -256,15 +285,19 @@ struct Result {
 };
 
 Result Run(const Scenario& scenario, long refreshes) {
-  fakes::FakeDriveKernel fake(scenario.disk, /*record_calls=*/false);
-  CountingKernel first_kernel(fake);
+  // The first refresh on a kernel that writes the calls down, in order; the timed ones on one
+  // that does not, so that its bookkeeping stays out of the time.
+  fakes::FakeDriveKernel recording(scenario.disk);
+  CountingKernel first_kernel(recording);
   TZibSmartArray list;
   platform::AnswerReport report;
   {
     const std::unique_ptr<platform::IDriveIo> io = platform::win32::MakeDriveIo(first_kernel);
     Refresh(*io, list, report);
   }
-  Result result{&scenario, Answer(list, report), {}, false, false, false, 0.0};
+  Result result{&scenario, Answer(list, report), recording.calls(), {}, false, false, false, 0.0};
+
+  fakes::FakeDriveKernel fake(scenario.disk, /*record_calls=*/false);
 
   CountingKernel kernel(fake);
   const std::unique_ptr<platform::IDriveIo> io = platform::win32::MakeDriveIo(kernel);
@@ -289,8 +322,8 @@ Result Run(const Scenario& scenario, long refreshes) {
     n *= refreshes;
   }
   result.steady = expected == result.counts;
-  result.misused = !fake.misuse().empty();
-  result.leaked = fake.open_handles() != 0;
+  result.misused = !fake.misuse().empty() || !recording.misuse().empty();
+  result.leaked = fake.open_handles() != 0 || recording.open_handles() != 0;
   result.mean_us = static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
                    static_cast<double>(frequency.QuadPart) / static_cast<double>(refreshes);
   return result;
@@ -348,14 +381,19 @@ int main(int argc, char** argv) {
     const bool unelevated = !r.scenario->disk.elevated;
     const bool goal = unelevated && r.scenario->answers;
     const bool met = c.Queries() <= 3L * refreshes;
+    // Each refresh opens once; without rights the read-write open is refused first.
+    const std::string opens = c.opens_rw == refreshes && c.opens_no_access == refreshes
+                                  ? "read-write refused, then access 0"
+                              : c.opens_rw == refreshes && c.opens_no_access == 0
+                                  ? "read-write"
+                                  : PerRefresh(c.opens_rw, refreshes) + " read-write + " +
+                                        PerRefresh(c.opens_no_access, refreshes) + " access 0";
     std::printf(
-        "| Windows drive queries per refresh, %s — fake kernel, backend's own time | %s queries "
-        "(%s; %s power state), %s opens, %s closes; %.1f µs | – | – | %s | %s |\n",
+        "| Windows drive queries per refresh (fake kernel): %s | %s: %s; open %s, %s close; "
+        "%.1f µs own time | – | – | %s | %s |\n",
         r.scenario->name, PerRefresh(c.Queries(), refreshes).c_str(),
-        IoctlList(c, refreshes).c_str(), PerRefresh(c.power_states, refreshes).c_str(),
-        PerRefresh(c.opens_rw + c.opens_no_access, refreshes).c_str(),
-        PerRefresh(c.closes, refreshes).c_str(), r.mean_us, goal ? "≤ 3 queries" : "– (reported)",
-        goal ? (met ? "yes" : "**no**") : "–");
+        Sequence(r.first_calls).c_str(), opens.c_str(), PerRefresh(c.closes, refreshes).c_str(),
+        r.mean_us, goal ? "≤ 3 queries" : "– (reported)", goal ? (met ? "yes" : "**no**") : "–");
   }
   return status;
 }
