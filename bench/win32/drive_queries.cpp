@@ -389,8 +389,8 @@ int main(int argc, char** argv) {
                                   : PerRefresh(c.opens_rw, refreshes) + " read-write + " +
                                         PerRefresh(c.opens_no_access, refreshes) + " access 0";
     std::printf(
-        "| Windows drive queries per refresh (fake kernel): %s | %s: %s; open %s, %s close; "
-        "%.1f µs own time | – | – | %s | %s |\n",
+        "| Windows under Wine: drive queries per refresh, fake kernel — %s | %s: %s; open %s, %s "
+        "close; %.1f µs (wall, the backend's own work) | – | – | %s | %s |\n",
         r.scenario->name, PerRefresh(c.Queries(), refreshes).c_str(),
         Sequence(r.first_calls).c_str(), opens.c_str(), PerRefresh(c.closes, refreshes).c_str(),
         r.mean_us, goal ? "≤ 3 queries" : "– (reported)", goal ? (met ? "yes" : "**no**") : "–");

@@ -23,7 +23,7 @@ status=0
 (cd "$work" && DISPLAY='' timeout 1800 wine "./$(basename "$exe")" \
   --refreshes "${BENCH_DRIVE_REFRESHES:-10000}") >"$work/out" 2>"$out.err" || status=$?
 tr -d '\r' <"$work/out" | tee "$out"
-grep "^| Windows drive queries per refresh" "$out" >"$out.rows" || true
+grep "^| Windows under Wine: drive queries per refresh" "$out" >"$out.rows" || true
 if [ "$status" != 0 ] || [ ! -s "$out.rows" ]; then
   echo "the drive-queries bench failed (exit status $status); see $out.err" >&2
   exit 1
