@@ -1,0 +1,100 @@
+#!/bin/bash
+# Runs inside the VM (installed by run.sh as /usr/local/sbin/varnok-udisks-check, started by
+# varnok-udisks-check.service once udisks2.service is up). Waits, within a bound, for udisksd's
+# first SMART read of the AHCI disk (sda), then shows what the companion tool makes of it as an
+# ordinary user, beside udisksd's own properties and libatasmart's parse of the disk. The host
+# reads each step between "@@@ begin NAME" and "@@@ end NAME rc=N" lines; "@@@ done" ends it.
+# Usage: varnok-udisks-check <seconds to wait for udisksd's first SMART read>
+set -u
+SMART_WAIT=${1:-300}
+BUS=org.freedesktop.UDisks2
+ATA=org.freedesktop.UDisks2.Drive.Ata
+DRIVE=
+
+step() {  # <name> <command...>: its output with stderr folded in, between the markers
+  local name=$1 rc
+  shift
+  echo "@@@ begin $name"
+  "$@" 2>&1
+  rc=$?
+  echo "@@@ end $name rc=$rc"
+}
+
+# A desktop user without sudo: uid 1000, not in group disk, no capabilities at all.
+as_user() {
+  setpriv --reuid=1000 --regid=1000 --init-groups --inh-caps=-all --bounding-set=-all -- "$@"
+}
+
+facts() {
+  echo "uptime $(cut -d' ' -f1 /proc/uptime) s, kernel $(uname -r)"
+  dpkg-query -W udisks2 libatasmart4 libudisks2-0 systemd dbus
+  echo "udisks2.service: $(systemctl is-active udisks2.service)"
+  local d
+  for d in /sys/block/*; do
+    echo "$(basename "$d") model=$(sed 's/ *$//' "$d/device/model" 2>/dev/null)" \
+      "rotational=$(cat "$d/queue/rotational") driver=$(basename "$(readlink "$d/device/driver" 2>/dev/null)")"
+  done
+  ls -l /dev/sda
+}
+
+udev_view() {
+  udevadm info --query=property --name=/dev/sda | grep -E '^(ID_ATA|ID_MODEL|ID_SERIAL|ID_BUS)'
+}
+
+# Bounded in real seconds (bash's SECONDS), however slow the emulated processor is.
+wait_smart() {
+  local deadline=$((SECONDS + SMART_WAIT)) updated=
+  while :; do
+    DRIVE=$(busctl get-property "$BUS" /org/freedesktop/UDisks2/block_devices/sda \
+      org.freedesktop.UDisks2.Block Drive 2>/dev/null | sed -n 's/^o "\(.*\)"$/\1/p')
+    if [ -n "$DRIVE" ] && [ "$DRIVE" != / ]; then
+      updated=$(busctl get-property "$BUS" "$DRIVE" "$ATA" SmartUpdated 2>/dev/null |
+        sed -n 's/^t //p')
+      if [ -n "$updated" ] && [ "$updated" != 0 ]; then
+        echo "$DRIVE: SmartUpdated=$updated, after waiting ${SECONDS}s of the script's life"
+        return 0
+      fi
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "no SMART read of sda by udisksd within $SMART_WAIT s" \
+        "(drive '${DRIVE:-none}', SmartUpdated '${updated:-none}')"
+      return 1
+    fi
+    sleep 2
+  done
+}
+
+user_facts() {
+  id
+  grep -E '^Cap(Inh|Prm|Eff|Bnd|Amb)' /proc/self/status
+  # The drive itself is closed to this user: the reading has to come from somewhere else.
+  head -c 1 /dev/sda >/dev/null && echo "sda is readable" || true
+}
+
+properties() {
+  local p
+  [ -n "$DRIVE" ] || { echo "no drive object for sda"; return 1; }
+  echo "drive: $DRIVE"
+  for p in SmartSupported SmartEnabled SmartUpdated SmartFailing SmartTemperature \
+    SmartPowerOnSeconds SmartNumAttributesFailing SmartSelftestStatus; do
+    echo "$p: $(busctl get-property "$BUS" "$DRIVE" "$ATA" "$p" 2>&1)"
+  done
+  echo "now: $(date +%s)"
+}
+
+echo
+step facts facts
+step udev udev_view
+step wait-smart wait_smart
+step user-id as_user /bin/bash -c "$(declare -f user_facts); user_facts"
+step user-list as_user quorvex-smart --list
+number=$(as_user quorvex-smart --list 2>/dev/null | awk '$2 == "/dev/sda" { print $1 }')
+echo "the AHCI disk is the tool's drive ${number:=1}"
+step user-drive as_user quorvex-smart "$number"
+step busctl as_user /bin/bash -c "BUS=$BUS ATA=$ATA DRIVE=$DRIVE; $(declare -f properties); properties"
+step udisksctl as_user udisksctl info --block-device /dev/sda
+# As root, for comparison: the disk's own table, through libatasmart and through the tool.
+step skdump skdump /dev/sda
+step root-drive quorvex-smart "$number"
+step journal journalctl --boot --no-pager --unit udisks2.service
+echo "@@@ done uptime $(cut -d' ' -f1 /proc/uptime)"
