@@ -6,6 +6,7 @@
 # reads each step between "@@@ begin NAME" and "@@@ end NAME rc=N" lines; "@@@ done" ends it.
 # Usage: varnok-udisks-check <seconds to wait for udisksd's first SMART read>
 set -u
+export SYSTEMD_COLORS=0 SYSTEMD_PAGER=
 SMART_WAIT=${1:-300}
 BUS=org.freedesktop.UDisks2
 ATA=org.freedesktop.UDisks2.Drive.Ata
@@ -41,19 +42,26 @@ udev_view() {
   udevadm info --query=property --name=/dev/sda | grep -E '^(ID_ATA|ID_MODEL|ID_SERIAL|ID_BUS)'
 }
 
-# Bounded in real seconds (bash's SECONDS), however slow the emulated processor is.
+# Bounded in real seconds (bash's SECONDS), however slow the emulated processor is. udisksd
+# probes the disk (IDENTIFY DEVICE) before it takes its bus name, so a drive object without the
+# Drive.Ata interface will not grow one later: no point waiting for it.
 wait_smart() {
-  local deadline=$((SECONDS + SMART_WAIT)) updated=
+  local deadline=$((SECONDS + SMART_WAIT)) updated= answer
   while :; do
     DRIVE=$(busctl get-property "$BUS" /org/freedesktop/UDisks2/block_devices/sda \
       org.freedesktop.UDisks2.Block Drive 2>/dev/null | sed -n 's/^o "\(.*\)"$/\1/p')
     if [ -n "$DRIVE" ] && [ "$DRIVE" != / ]; then
-      updated=$(busctl get-property "$BUS" "$DRIVE" "$ATA" SmartUpdated 2>/dev/null |
-        sed -n 's/^t //p')
+      answer=$(busctl get-property "$BUS" "$DRIVE" "$ATA" SmartUpdated 2>&1)
+      updated=$(echo "$answer" | sed -n 's/^t //p')
       if [ -n "$updated" ] && [ "$updated" != 0 ]; then
         echo "$DRIVE: SmartUpdated=$updated, after waiting ${SECONDS}s of the script's life"
         return 0
       fi
+      case $answer in
+        *"No such interface"*)
+          echo "$DRIVE has no $ATA interface: $answer"
+          return 1 ;;
+      esac
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
       echo "no SMART read of sda by udisksd within $SMART_WAIT s" \
@@ -82,19 +90,39 @@ properties() {
   echo "now: $(date +%s)"
 }
 
+# The sense data the kernel returns for an ATA pass-through command that asks for the
+# registers (CK_COND=1): descriptor format (0x72) only when the SCSI control mode page's D_SENSE
+# bit is set; Linux 6.1's stable updates honour that bit, whose default is 0 (fixed format, 0x70).
+d_sense() {
+  sdparm --get=D_SENSE /dev/sda
+  sdparm --set=D_SENSE=1 /dev/sda || return
+  sdparm --get=D_SENSE /dev/sda
+}
+
+# Once as the system comes up, then again with descriptor-format sense data and a fresh udisksd,
+# to tell whether the pass-through's sense format is what decides udisksd's answer.
+phase() {  # <suffix of the step names>
+  local s=$1 number
+  step "wait-smart$s" wait_smart
+  step "user-list$s" as_user quorvex-smart --list
+  number=$(as_user quorvex-smart --list 2>/dev/null | awk '$2 == "/dev/sda" { print $1 }')
+  echo "the AHCI disk is the tool's drive ${number:=1}"
+  step "user-drive$s" as_user quorvex-smart "$number"
+  step "busctl$s" as_user /bin/bash -c \
+    "BUS=$BUS ATA=$ATA DRIVE=$DRIVE; $(declare -f properties); properties"
+  step "udisksctl$s" as_user udisksctl info --drive "${DRIVE##*/}"
+  # As root, for comparison: the disk's own table, through libatasmart and through the tool.
+  step "skdump$s" skdump /dev/sda
+  step "root-drive$s" quorvex-smart "$number"
+}
+
 echo
 step facts facts
 step udev udev_view
-step wait-smart wait_smart
 step user-id as_user /bin/bash -c "$(declare -f user_facts); user_facts"
-step user-list as_user quorvex-smart --list
-number=$(as_user quorvex-smart --list 2>/dev/null | awk '$2 == "/dev/sda" { print $1 }')
-echo "the AHCI disk is the tool's drive ${number:=1}"
-step user-drive as_user quorvex-smart "$number"
-step busctl as_user /bin/bash -c "BUS=$BUS ATA=$ATA DRIVE=$DRIVE; $(declare -f properties); properties"
-step udisksctl as_user udisksctl info --block-device /dev/sda
-# As root, for comparison: the disk's own table, through libatasmart and through the tool.
-step skdump skdump /dev/sda
-step root-drive quorvex-smart "$number"
-step journal journalctl --boot --no-pager --unit udisks2.service
+phase ""
+step d-sense d_sense
+step restart-udisks systemctl restart udisks2.service
+phase -dsense
+step journal journalctl --boot --no-pager --output=short-monotonic --unit udisks2.service
 echo "@@@ done uptime $(cut -d' ' -f1 /proc/uptime)"

@@ -16,12 +16,17 @@
 #
 # Needs root (debootstrap, chroot and the root's file ownership in the image). The root is kept
 # in ~/.cache/varnok/udisks-vm/ (VARNOK_CACHE moves it) and reused; remove that folder to make
-# it again. The console log goes to artifacts/udisks-vm.log. Exit status: 0 the user's reading
-# came from udisksd; 1 anything else, with the reason on stderr.
+# it again. The console log goes to artifacts/udisks-vm.log.
+#
+# The machine runs the checks twice: as it comes up, and again after setting the D_SENSE bit of
+# the disk's SCSI control mode page and restarting udisksd (see guest-check.sh). Exit status: 0
+# when in both rounds the user's reading says what udisksd publishes (its temperature, or why
+# there is none) and at least one round had a temperature from udisksd; 1 otherwise, or when the
+# machine did not finish, with the reason on stderr.
 #
 # Variables: VARNOK_UDISKS_VM_MIRROR (Debian mirror), VARNOK_UDISKS_VM_TIMEOUT (seconds for the
 # boot and the checks, default 900), VARNOK_UDISKS_VM_SMART_WAIT (seconds the guest waits for
-# udisksd's first SMART read, default 300).
+# udisksd's first SMART read, default 180).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../../.." && pwd)
@@ -34,14 +39,14 @@ WORK=$CACHE/work
 LOG=$ROOT/artifacts/udisks-vm.log
 MIRROR=${VARNOK_UDISKS_VM_MIRROR:-http://deb.debian.org/debian}
 BOOT_TIMEOUT=${VARNOK_UDISKS_VM_TIMEOUT:-900}
-SMART_WAIT=${VARNOK_UDISKS_VM_SMART_WAIT:-300}
+SMART_WAIT=${VARNOK_UDISKS_VM_SMART_WAIT:-180}
 # debootstrap fetches and unpacks some 250 packages; on a loaded machine that is many minutes.
 DEBOOTSTRAP_TIMEOUT=2400
 # Other engineers' end-to-end runs hold the lock for a few minutes each.
 LOCK_TIMEOUT=1800
 # libatasmart-bin: skdump shows how libatasmart itself parses the disk's table, so a surprise in
-# udisksd's property can be traced to the library or to the disk.
-PACKAGES=systemd-sysv,udev,dbus,udisks2,libatasmart-bin,linux-image-amd64,initramfs-tools
+# udisksd's property can be traced to the library or to the disk. sdparm: sets the D_SENSE bit.
+PACKAGES=systemd-sysv,udev,dbus,udisks2,libatasmart-bin,sdparm,linux-image-amd64,initramfs-tools
 
 die() {
   echo "udisks-vm: FAIL: $*" >&2
@@ -74,6 +79,20 @@ else
   touch "$CACHE/root.new/.varnok-complete"
   rm -rf "$R"
   mv "$CACHE/root.new" "$R"
+fi
+
+# A root made with a shorter package list gets the rest from the mirror: much quicker than a
+# new debootstrap.
+missing=()
+for package in ${PACKAGES//,/ }; do
+  chroot "$R" dpkg-query -W -f '${Status}\n' "$package" 2>/dev/null | grep -q ' installed$' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  phase_begin "root: adding ${missing[*]}"
+  timeout "$DEBOOTSTRAP_TIMEOUT" chroot "$R" apt-get install -y --no-install-recommends \
+    "${missing[@]}" >"$CACHE/apt.log" 2>&1 ||
+    { tail -n 20 "$CACHE/apt.log" >&2; die "apt-get install ${missing[*]} in the root failed"; }
 fi
 
 # --- what this run puts into the root (redone every run: cheap, and picks up a new tool) ------
@@ -158,13 +177,28 @@ fi
 # --- what happened ----------------------------------------------------------------------------
 step() {  # the output of one "@@@ begin NAME" ... "@@@ end NAME rc=N" block
   awk -v name="$1" '$0 == "@@@ begin " name { on = 1; next }
-    on && index($0, "@@@ end " name " ") == 1 { print; exit }
+    on && index($0, "@@@ end " name " ") == 1 { exit }
     on' "$LOG"
 }
-echo "== the ordinary user's reading of the AHCI disk"
-step user-drive
-echo "== busctl, as the ordinary user"
-step busctl
-grep -q '^temperature: .*(udisksd /org/freedesktop/UDisks2/drives/' <(step user-drive) ||
-  die "the ordinary user's reading did not come from udisksd (see $LOG)"
-echo "udisks-vm: the ordinary user read the AHCI disk's temperature from udisksd"
+# Per round: what udisksd publishes for the disk, as busctl shows it, and the temperature line of
+# the tool run as the ordinary user. They must agree: a temperature from udisksd exactly where
+# udisksd has one, and otherwise the reason.
+readings=0
+for round in "" -dsense; do
+  tool=$(step "user-drive$round" | grep '^temperature:' || true)
+  bus=$(step "busctl$round" | grep '^SmartTemperature:' || true)
+  echo "== round '${round:-as booted}'"
+  echo "  busctl:          ${bus:-nothing}"
+  echo "  quorvex-smart:   ${tool:-nothing}"
+  step "skdump$round" | grep -E '^(Awake|ATA SMART|Temperature|190 )' | sed 's/^/  skdump:          /' || true
+  if [[ $bus == "SmartTemperature: d "* ]] && [[ ${bus#SmartTemperature: d } != 0 ]]; then
+    [[ $tool == *"(udisksd /org/freedesktop/UDisks2/drives/"* ]] ||
+      die "udisksd has a temperature in round '${round:-as booted}' but the user's reading is not it"
+    readings=$((readings + 1))
+  else
+    [[ $tool == "temperature: none ("*"udisksd"* ]] ||
+      die "udisksd has no temperature in round '${round:-as booted}' and the tool does not say so"
+  fi
+done
+[ "$readings" -gt 0 ] || die "udisksd published no temperature in either round (see $LOG)"
+echo "udisks-vm: the ordinary user's readings agree with udisksd in both rounds"
