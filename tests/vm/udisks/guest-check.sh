@@ -126,3 +126,7 @@ step restart-udisks systemctl restart udisks2.service
 phase -dsense
 step journal journalctl --boot --no-pager --output=short-monotonic --unit udisks2.service
 echo "@@@ done uptime $(cut -d' ' -f1 /proc/uptime)"
+# The root image is thrown away after the run: no orderly shutdown needed (the unit's
+# SuccessAction stalled in an earlier run, leaving the machine up).
+sync
+systemctl poweroff --force --force

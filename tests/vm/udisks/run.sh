@@ -158,8 +158,27 @@ phase_begin "boot: waiting for /tmp/varnok-e2e.lock"
 exec {lock}>/tmp/varnok-e2e.lock
 flock -w "$LOCK_TIMEOUT" "$lock" || die "/tmp/varnok-e2e.lock still held after $LOCK_TIMEOUT s"
 phase_begin "boot: QEMU (TCG), systemd, udisksd, the checks, power-off"
+# The machine powers itself off after the checks, but the "@@@ done" line, not QEMU's exit, ends
+# the wait: a shutdown that stalls costs at most POWEROFF_GRACE seconds.
+POWEROFF_GRACE=60
+timeout "$BOOT_TIMEOUT" "${QEMU[@]}" </dev/null >"$WORK/console.raw" 2>&1 &
+qemu=$!
+deadline=$((SECONDS + BOOT_TIMEOUT + 5))
+done_at=
+while kill -0 "$qemu" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  if [ -z "$done_at" ] && grep -q '^@@@ done' "$WORK/console.raw"; then
+    done_at=$SECONDS
+    echo "the checks ended after $((SECONDS - (deadline - BOOT_TIMEOUT - 5))) s"
+  fi
+  if [ -n "$done_at" ] && [ $((SECONDS - done_at)) -ge "$POWEROFF_GRACE" ]; then
+    echo "no power-off within $POWEROFF_GRACE s of the end of the checks: stopping QEMU"
+    kill "$qemu"  # timeout passes the signal on to QEMU
+    break
+  fi
+  sleep 2
+done
 status=0
-timeout "$BOOT_TIMEOUT" "${QEMU[@]}" </dev/null >"$WORK/console.raw" 2>&1 || status=$?
+wait "$qemu" || status=$?
 exec {lock}>&-
 phase_end
 
