@@ -93,10 +93,14 @@ properties() {
 # The sense data the kernel returns for an ATA pass-through command that asks for the
 # registers (CK_COND=1): descriptor format (0x72) only when the SCSI control mode page's D_SENSE
 # bit is set; Linux 6.1's stable updates honour that bit, whose default is 0 (fixed format, 0x70).
+# (sdparm --get exits 5 here whatever the bit says: libata keeps no saved values of the page.)
 d_sense() {
+  local rc
   sdparm --get=D_SENSE /dev/sda
-  sdparm --set=D_SENSE=1 /dev/sda || return
+  sdparm --set=D_SENSE=1 /dev/sda
+  rc=$?
   sdparm --get=D_SENSE /dev/sda
+  return "$rc"
 }
 
 # Once as the system comes up, then again with descriptor-format sense data and a fresh udisksd,

@@ -19,7 +19,11 @@
 # it again. The console log goes to artifacts/udisks-vm.log.
 #
 # The machine runs the checks twice: as it comes up, and again after setting the D_SENSE bit of
-# the disk's SCSI control mode page and restarting udisksd (see guest-check.sh). Exit status: 0
+# the disk's SCSI control mode page and restarting udisksd (see guest-check.sh). With Debian 12's
+# kernel 6.1.0-50 (6.1.176) the first round has nothing from udisksd: the kernel answers its
+# ATA pass-through IDENTIFY DEVICE with fixed-format sense data (0x70), which udisks 2.9.4 and
+# libatasmart 0.19 reject (they take descriptor format, 0x72, only), so the drive gets no
+# Drive.Ata interface at all. With D_SENSE=1 the same udisksd publishes 304.15 K. Exit status: 0
 # when in both rounds the user's reading says what udisksd publishes (its temperature, or why
 # there is none) and at least one round had a temperature from udisksd; 1 otherwise, or when the
 # machine did not finish, with the reason on stderr.
@@ -166,7 +170,8 @@ qemu=$!
 deadline=$((SECONDS + BOOT_TIMEOUT + 5))
 done_at=
 while kill -0 "$qemu" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-  if [ -z "$done_at" ] && grep -q '^@@@ done' "$WORK/console.raw"; then
+  # (The file appears only once the background job has started QEMU.)
+  if [ -z "$done_at" ] && grep -q '^@@@ done' "$WORK/console.raw" 2>/dev/null; then
     done_at=$SECONDS
     echo "the checks ended after $((SECONDS - (deadline - BOOT_TIMEOUT - 5))) s"
   fi
@@ -204,20 +209,23 @@ step() {  # the output of one "@@@ begin NAME" ... "@@@ end NAME rc=N" block
 # udisksd has one, and otherwise the reason.
 readings=0
 for round in "" -dsense; do
+  name=${round:-as booted}
+  name=${name/-dsense/after D_SENSE=1 and a restart of udisksd}
   tool=$(step "user-drive$round" | grep '^temperature:' || true)
   bus=$(step "busctl$round" | grep '^SmartTemperature:' || true)
-  echo "== round '${round:-as booted}'"
+  echo "== round: $name"
   echo "  busctl:          ${bus:-nothing}"
   echo "  quorvex-smart:   ${tool:-nothing}"
   step "skdump$round" | grep -E '^(Awake|ATA SMART|Temperature|190 )' | sed 's/^/  skdump:          /' || true
   if [[ $bus == "SmartTemperature: d "* ]] && [[ ${bus#SmartTemperature: d } != 0 ]]; then
     [[ $tool == *"(udisksd /org/freedesktop/UDisks2/drives/"* ]] ||
-      die "udisksd has a temperature in round '${round:-as booted}' but the user's reading is not it"
+      die "udisksd has a temperature in round '$name' but the user's reading is not it"
     readings=$((readings + 1))
   else
     [[ $tool == "temperature: none ("*"udisksd"* ]] ||
-      die "udisksd has no temperature in round '${round:-as booted}' and the tool does not say so"
+      die "udisksd has no temperature in round '$name' and the tool does not say so"
   fi
 done
 [ "$readings" -gt 0 ] || die "udisksd published no temperature in either round (see $LOG)"
+echo "guest: $(grep '^@@@ done' "$LOG" | cut -c5-) s"
 echo "udisks-vm: the ordinary user's readings agree with udisksd in both rounds"
