@@ -46,7 +46,7 @@ udev_view() {
 # probes the disk (IDENTIFY DEVICE) before it takes its bus name, so a drive object without the
 # Drive.Ata interface will not grow one later: no point waiting for it.
 wait_smart() {
-  local deadline=$((SECONDS + SMART_WAIT)) updated= answer
+  local deadline=$((SECONDS + SMART_WAIT)) updated='' answer
   while :; do
     DRIVE=$(busctl get-property "$BUS" /org/freedesktop/UDisks2/block_devices/sda \
       org.freedesktop.UDisks2.Block Drive 2>/dev/null | sed -n 's/^o "\(.*\)"$/\1/p')
@@ -76,7 +76,7 @@ user_facts() {
   id
   grep -E '^Cap(Inh|Prm|Eff|Bnd|Amb)' /proc/self/status
   # The drive itself is closed to this user: the reading has to come from somewhere else.
-  head -c 1 /dev/sda >/dev/null && echo "sda is readable" || true
+  if head -c 1 /dev/sda >/dev/null; then echo "sda is readable"; fi
 }
 
 properties() {

@@ -89,6 +89,7 @@ fi
 # new debootstrap.
 missing=()
 for package in ${PACKAGES//,/ }; do
+  # shellcheck disable=SC2016  # dpkg-query's format, not the shell's
   chroot "$R" dpkg-query -W -f '${Status}\n' "$package" 2>/dev/null | grep -q ' installed$' ||
     missing+=("$package")
 done
@@ -130,9 +131,11 @@ done
 # The machine boots into multi-user.target: nothing graphical is installed.
 ln -sf /lib/systemd/system/multi-user.target "$R/etc/systemd/system/default.target"
 
-KERNEL=$(ls "$R"/boot/vmlinuz-* | sort -V | tail -n 1)
+KERNEL=$(find "$R/boot" -name 'vmlinuz-*' | sort -V | tail -n 1)
 INITRD=$R/boot/initrd.img-${KERNEL##*/vmlinuz-}
-[ -f "$KERNEL" ] && [ -f "$INITRD" ] || die "no kernel and initrd in $R/boot"
+if [ ! -f "$KERNEL" ] || [ ! -f "$INITRD" ]; then
+  die "no kernel and initrd in $R/boot"
+fi
 echo "kernel: $KERNEL"
 
 # --- the disks --------------------------------------------------------------------------------
@@ -149,6 +152,7 @@ truncate -s 64M "$WORK/sata.img"
 # --- boot -------------------------------------------------------------------------------------
 # The root on virtio (vda), so the AHCI disk is the only ATA disk and the tool's drive 1 (drive
 # 0 is the disk holding /). -smp 1: the machine is shared with other builds and tests.
+# shellcheck disable=SC2054  # the commas belong to QEMU's device options
 QEMU=(qemu-system-x86_64 -accel tcg -machine pc -m 1024 -smp 1 -nodefaults -nographic
   -no-reboot -serial stdio
   -kernel "$KERNEL" -initrd "$INITRD"
