@@ -6,7 +6,7 @@
 # demand; SIGSTOP does it to the stand-in). The disk is a fake sysfs tree and device node, put
 # in place of /sys and /dev in a mount namespace of the program's own.
 # Checked: with udisksd stopped, each refresh gives no reading and the tip says why; right after
-# each refresh the window takes a click (the always-on-top box), and the time it took is printed
+# each refresh the window takes a right click (its gauge's menu opens), and the time it took is printed
 # beside the same measure with udisksd answering, the difference being what the refresh blocked
 # (the read's budget is 1 s); after SIGCONT the next refresh reads udisksd's new temperature.
 # The tip is read from the StatusNotifierItem's ToolTip property (xfce4-panel as the host).
@@ -29,7 +29,7 @@ mkdir -p "$E2E_WORK/bus"
 chmod 755 "$E2E_WORK/bus"
 
 # bus_start <name> — a dbus-daemon of this test's own that any user may connect to (the program
-# runs as another user than the test); prints its address.
+# runs as another user than the test); sets BUS_ADDRESS.
 bus_start() {
   local conf=$E2E_WORK/bus/$1.conf
   cat >"$conf" <<EOF
@@ -50,11 +50,12 @@ EOF
   dbus-daemon --config-file="$conf" --nofork --print-address=1 >"$E2E_WORK/bus/$1.address" 2>/dev/null &
   E2E_PIDS+=($!)
   eventually 20 test -s "$E2E_WORK/bus/$1.address" || fail "the $1 bus did not come up"
-  head -n1 "$E2E_WORK/bus/$1.address"
+  BUS_ADDRESS=$(head -n1 "$E2E_WORK/bus/$1.address")
 }
-SYSTEM_BUS=$(bus_start system)
-export DBUS_SESSION_BUS_ADDRESS
-DBUS_SESSION_BUS_ADDRESS=$(bus_start session)
+bus_start system
+SYSTEM_BUS=$BUS_ADDRESS
+bus_start session
+export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
 sni_host_start || fail "the StatusNotifierItem host did not come up"
 
 # udisksd's stand-in: one ATA drive behind block device sda; udisks_set changes its temperature.
@@ -63,11 +64,15 @@ udisksd_owned() {
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.UDisks2 2>/dev/null | grep -q 'boolean true'
 }
 DRIVE=/org/freedesktop/UDisks2/drives/VARNOK_HDD
+# Debian's python3 on purpose: the stand-in is Debian's python3-dbusmock, not a module of whatever
+# python3 comes first on the PATH.
 DBUS_SYSTEM_BUS_ADDRESS=$SYSTEM_BUS /usr/bin/python3 -m dbusmock --template "$TEMPLATE" --parameters \
   "{\"blocks\": {\"sda\": \"VARNOK_HDD\"}, \"drives\": {\"VARNOK_HDD\": {\"ata\": {\"SmartTemperature\": 311.15, \"SmartUpdated\": $(date +%s)}}}}" \
   >"$E2E_WORK/udisksd.log" 2>&1 &
 UDISKSD=$!
 E2E_PIDS+=("$UDISKSD")
+# A stand-in left stopped by a failure would not end on SIGTERM.
+trap 'kill -CONT "$UDISKSD" 2>/dev/null; e2e_cleanup' EXIT
 eventually 30 udisksd_owned || fail "the udisksd stand-in did not take its name ($(cat "$E2E_WORK/udisksd.log"))"
 udisks_set() {  # udisks_set <kelvin>
   dbus-send --bus="$SYSTEM_BUS" --print-reply --dest=org.freedesktop.UDisks2 "$DRIVE" \
@@ -110,6 +115,7 @@ E2E_INI=$HOME_DIR/.config/varnok/quorvex.ini
   mount --rbind /dev "$M/olddev"
   mount -t tmpfs -o mode=755 varnok-dev /dev
   for node in "$M"/olddev/* ; do ln -s "$node" "/dev/${node##*/}"; done
+  rm -f /dev/sda
   : >/dev/sda
   chmod 600 /dev/sda
   exec setpriv --reuid="$ID" --regid="$ID" --clear-groups "$@"
@@ -139,23 +145,33 @@ tip_now() { tip_texts | tr '\n' '|'; }
 
 eventually 30 tip_matches "38℃" || fail "udisksd's 311.15 K: the tip is [$(tip_now)], not 38℃"
 eventually 20 managed "$W" || fail "the window is not framed"
+move_window "$W" 300 200
 note "udisksd answering: tip \"38℃\", $(e2e_shot answering)"
 
-# respond_ms — Enter on the window (a refresh) and at once a click on its always-on-top box, in
-# one go with the pointer already on the box; prints the milliseconds from the key press to the
-# window manager showing the box's new state. X delivers the two in order, so the click waits for
-# whatever the refresh blocks.
-flipped() { if [ "$1" = 1 ]; then not_above "$W"; else above "$W"; fi; }
+# respond_ms — Enter on the window (a refresh) and at once a right click on its gauge, in one go
+# with the pointer already there; prints the milliseconds from the key press to the gauge's menu
+# on screen, then closes the menu. X delivers the two in order, so the menu waits for whatever
+# the refresh blocks. (The gauge takes no keyboard focus, so Enter still reaches the refresh.)
+menu_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --class "^$(basename "$E2E_EXE")\$" 2>/dev/null); do
+    case $(window_size "$id") in 100x65 | 1x1 | 0x0) ;; *) return 0 ;; esac
+  done
+  return 1
+}
+no_menu() { ! menu_shown; }
 respond_ms() {
-  local was=0 t0 t1
-  above "$W" && was=1
+  local t0 t1
+  eventually 10 no_menu || fail "a window of the program is in the way before the refresh"
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus "$W"
-  xdotool mousemove --window "$W" 90 8
+  xdotool mousemove --window "$W" 50 25
   sleep 0.3
   t0=${EPOCHREALTIME/./}
-  xdotool key Return click 1
-  eventually 15 flipped "$was" || fail "the window did not take the click after a refresh (tip [$(tip_now)])"
+  xdotool key Return click 3
+  eventually 15 menu_shown || fail "the window did not open its menu after a refresh (tip [$(tip_now)])"
   t1=${EPOCHREALTIME/./}
+  xdotool key Escape
+  eventually 10 no_menu || fail "the menu did not close on Escape"
   echo $(((t1 - t0) / 1000))
 }
 
