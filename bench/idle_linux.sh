@@ -54,7 +54,8 @@ tasks() {
 
 # measure <mode> — one program run on the desktop that is up; appends the mode's line to $out.
 measure() {
-  local mode=$1 started trace=${out%.txt}-trace-$mode.txt taskfile=${out%.txt}-tasks-$mode.txt
+  local mode=$1
+  local started trace=${out%.txt}-trace-$1.txt taskfile=${out%.txt}-tasks-$1.txt
   local stat=$work/stat-$mode.txt wait_s calls ctxsw wakeups threads busy
   export XDG_CONFIG_HOME=$work/config-$mode
   mkdir -p "$XDG_CONFIG_HOME"

@@ -102,7 +102,6 @@ RUNTIME=$E2E_WORK/run
 mkdir -p "$HOME_DIR" "$RUNTIME"
 chown "$USER_ID:$USER_ID" "$HOME_DIR" "$RUNTIME"
 chmod 700 "$RUNTIME"
-E2E_INI=$HOME_DIR/.config/varnok/quorvex.ini
 
 # In the program's own mount namespace: the fake sysfs over /sys, and over /dev a folder of links
 # to the real nodes with the disk's node added; then the ordinary user. unshare and setpriv both
