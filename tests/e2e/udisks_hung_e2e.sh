@@ -74,11 +74,14 @@ E2E_PIDS+=("$UDISKSD")
 # A stand-in left stopped by a failure would not end on SIGTERM.
 trap 'kill -CONT "$UDISKSD" 2>/dev/null; e2e_cleanup' EXIT
 eventually 30 udisksd_owned || fail "the udisksd stand-in did not take its name ($(cat "$E2E_WORK/udisksd.log"))"
-udisks_set() {  # udisks_set <kelvin>
+ata_set() {  # ata_set <property> <dbus-send variant>
   dbus-send --bus="$SYSTEM_BUS" --print-reply --dest=org.freedesktop.UDisks2 "$DRIVE" \
-    org.freedesktop.DBus.Mock.UpdateProperties string:org.freedesktop.UDisks2.Drive.Ata \
-    "dict:string:variant:SmartTemperature,double:$1,SmartUpdated,uint64:$(date +%s)" >/dev/null ||
-    fail "the stand-in did not take the temperature $1 K"
+    org.freedesktop.DBus.Properties.Set string:org.freedesktop.UDisks2.Drive.Ata "string:$1" "$2" \
+    >/dev/null || fail "the stand-in did not take $1 = $2"
+}
+udisks_set() {  # udisks_set <kelvin> — a new reading, read by udisksd now
+  ata_set SmartTemperature "variant:double:$1"
+  ata_set SmartUpdated "variant:uint64:$(date +%s)"
 }
 
 # The machine the program sees: one spinning SATA disk, sda, without a sensor (no drivetemp),
@@ -178,7 +181,7 @@ respond_ms() {
 base=
 for i in 1 2 3; do
   ms=$(respond_ms)
-  note "udisksd answering, refresh $i: the click was taken after $ms ms"
+  note "udisksd answering, refresh $i: the menu opened after $ms ms"
   [ -z "$base" ] || [ "$ms" -lt "$base" ] && base=$ms
 done
 tip_matches "38℃" || fail "udisksd answering: the tip went to [$(tip_now)]"
@@ -188,9 +191,9 @@ note "udisksd stopped (SIGSTOP)"
 for i in 1 2 3; do
   ms=$(respond_ms)
   blocked=$((ms - base))
-  note "udisksd stopped, refresh $i: the click was taken after $ms ms, the refresh blocked about $blocked ms"
-  # Each refresh waits out the read's budget (1 s) and no longer.
-  [ "$blocked" -ge 700 ] || fail "refresh $i blocked only $blocked ms: was udisksd asked at all?"
+  note "udisksd stopped, refresh $i: the menu opened after $ms ms, the refresh blocked about $blocked ms"
+  # The read waits out its whole budget (1 s) before the menu can open, and no longer.
+  [ "$ms" -ge 950 ] || fail "refresh $i: the menu opened after $ms ms: was udisksd asked at all?"
   [ "$blocked" -le "$BLOCK_BOUND_MS" ] || fail "refresh $i blocked $blocked ms (bound $BLOCK_BOUND_MS ms)"
   # No reading: the last temperature stays in the tip, with the reason beside it (the disk
   # cannot be opened and nothing else answered).
