@@ -6,9 +6,10 @@
 # demand; SIGSTOP does it to the stand-in). The disk is a fake sysfs tree and device node, put
 # in place of /sys and /dev in a mount namespace of the program's own.
 # Checked: with udisksd stopped, each refresh gives no reading and the tip says why; right after
-# each refresh the window takes a right click (its gauge's menu opens), and the time it took is printed
-# beside the same measure with udisksd answering, the difference being what the refresh blocked
-# (the read's budget is 1 s); after SIGCONT the next refresh reads udisksd's new temperature.
+# each refresh the window takes a right click (its gauge's menu opens) once the read's budget
+# (1 s) is spent, and no later than BLOCK_BOUND_MS beyond the same measure with udisksd
+# answering (the difference, printed, is what the refresh blocked); after SIGCONT the next
+# refresh reads udisksd's new temperature.
 # The tip is read from the StatusNotifierItem's ToolTip property (xfce4-panel as the host).
 # Needs root (the mount namespace, and the user switch); skipped (exit 77) without.
 # Usage: udisks_hung_e2e.sh linux <path to quorvex>
@@ -19,9 +20,9 @@ command -v xfce4-panel >/dev/null || { echo "FAIL: xfce4-panel is not installed 
 e2e_init "$1" "$2" udisks-hung bare
 TEMPLATE=$ROOT/tests/udisks/udisks_template.py
 USER_ID=65534
-# A refresh blocked by udisksd may take its 1 s budget and no more; the window must have taken
-# the click within this many milliseconds more than with udisksd answering (room for a machine
-# busy with other tests).
+# A refresh blocked by udisksd may take its 1 s budget and no more; the menu must open within
+# this many milliseconds more than with udisksd answering (room for a machine busy with other
+# tests).
 BLOCK_BOUND_MS=3000
 
 chmod 755 "$E2E_WORK"
