@@ -109,11 +109,13 @@ measure() {
 
 for mode in "${modes[@]}"; do
   case $mode in
-    none) DESKTOP_FIRST_DISPLAY=${BENCH_DISPLAY:-81} desktop_start ;;
-    xembed) DESKTOP_FIRST_DISPLAY=${BENCH_DISPLAY:-81} desktop_start tray ;;
-    sni) DESKTOP_FIRST_DISPLAY=${BENCH_DISPLAY:-81} desktop_start sni ;;
+    none) host=bare ;;
+    xembed) host=tray ;;
+    sni) host=sni ;;
     *) echo "unknown desktop: $mode (none, xembed or sni)" >&2 && exit 2 ;;
   esac
+  DESKTOP_FIRST_DISPLAY=${BENCH_DISPLAY:-81} desktop_start "$host" ||
+    { echo "$mode: the desktop did not come up (see above)" >&2 && exit 1; }
   measure "$mode"
   desktop_stop
 done
