@@ -71,6 +71,24 @@ read -r bm bl bh < <(summary "$desk" baseline wakeups)
 echo "| Linux: wake-ups between minute ticks | $(range "$pm" "$pl" "$ph" 0 1 "") |" \
   "$(range "$bm" "$bl" "$bh" 0 1 "") | – | 0 | $(met "$(le "$ph" 0)") |"
 
+# Between two refreshes, on each desktop (bench/idle_linux.sh): nothing should wake the program.
+idle_rows() {
+  local mode label line w
+  for mode in none xembed sni; do
+    line=$(grep "^$mode " "$dir/idle_linux.txt" 2>/dev/null || true)
+    [ -n "$line" ] || continue
+    case $mode in
+      none) label="no tray host (openbox alone)" ;;
+      xembed) label="XEmbed tray host (tint2)" ;;
+      sni) label="StatusNotifierItem host (xfce4-panel)" ;;
+    esac
+    w=$(field "$line" wakeups)
+    echo "| Linux: $(field "$line" window_s) s between refreshes, $label: system calls / context switches / wake-ups |" \
+      "$(field "$line" calls) / $(field "$line" ctxsw) / $w | – | – | 0 wake-ups | $(met "$(le "$w" 0)") |"
+  done
+}
+idle_rows
+
 decode=$(gbench "$dir/smart_decode.csv" "BM_DecodeFreshList/30" median)
 decode_sd=$(gbench "$dir/smart_decode.csv" "BM_DecodeFreshList/30" stddev)
 echo "| Decoding two sectors (30 attributes, fresh list) | $(fmt "${decode:--}" 0 1) ns ± $(fmt "${decode_sd:--}" 0 1) | – | – | ≤ 100 ns | $(met "$(le "${decode:--}" 100)") |"
