@@ -30,9 +30,22 @@ wine_services_start
 # They share the prefix and its server (each test restarts the server), so they run one at a
 # time.
 if [ "${VARNOK_WINE_E2E:-1}" = 0 ]; then
-  ctest --preset windows -LE e2e
+  narrow=(-LE e2e)
 else
   # VARNOK_WINE_CTEST_ARGS narrows the run (scripts/loaded_runs: "-L e2e|faults").
-  # shellcheck disable=SC2086  # split on purpose
-  ctest --preset windows --output-on-failure ${VARNOK_WINE_CTEST_ARGS:-}
+  # shellcheck disable=SC2206  # split on purpose
+  narrow=(${VARNOK_WINE_CTEST_ARGS:-})
 fi
+# Wine keeps a file's read-only attribute as its Unix write bits, which root passes: run as root,
+# the unit tests would see the system write read-only files. They run with the two file-mode
+# overrides taken out of the capability bounding set: still uid 0, which Wine needs for the
+# root-owned prefix, but the kernel honours file modes, and the read-only cases run (told so by
+# VARNOK_READONLY_REFUSED=1, they fail rather than skip when modes are not honoured).
+unit=()
+if [ "$(id -u)" = 0 ]; then
+  unit=(setpriv --bounding-set -dac_override,-dac_read_search env VARNOK_READONLY_REFUSED=1)
+fi
+code=0
+"${unit[@]}" ctest --preset windows --output-on-failure -R '^unit_tests$' "${narrow[@]}" || code=$?
+ctest --preset windows --output-on-failure -E '^unit_tests$' "${narrow[@]}" || code=$?
+exit "$code"
