@@ -13,7 +13,9 @@ set_drive 38
 # credits, the first two history entries) present and of their form.
 about_text_ok() {
   local lines=() i
-  mapfile -t lines < <(wintext_children "$PROGRAM" Varnok Edit | head -n1 | wintext_decode)
+  # A line break after the last line ends that line; it starts no 24th.
+  mapfile -t lines < <(wintext_children "$PROGRAM" Varnok Edit | head -n1 |
+    sed 's/\\r\\n$//' | wintext_decode)
   ABOUT_WHY=
   [ "${#lines[@]}" = 23 ] || { ABOUT_WHY="${#lines[@]} lines, not 23"; return 1; }
   local -A fixed=(

@@ -341,10 +341,11 @@ std::vector<CrossCase> Table() {
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileCrossCheck, testing::ValuesIn(Table()));
 
-// The system compares the value before it looks at the file's rights: writing what is there
-// already succeeds in a read-only file; anything else is refused. (The Linux backend's table
-// checks the same outcome, for root too.)
-TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) {
+// A read-only file takes no new value. Wine's WritePrivateProfileString opens the file for
+// writing before it compares, so here even the value that is there already is refused: the
+// Linux backend's table (profile_linux_test.cpp) has the other order, the stored value
+// succeeding, which this system does not confirm.
+TEST(ProfileCrossCheckReadOnly, EveryWriteIsRefused) {
   const fs::path file = fs::temp_directory_path() / "varnok-profile-readonly.ini";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -366,8 +367,9 @@ TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) 
                 "file modes that hold (VARNOK_READONLY_REFUSED=1)";
     GTEST_SKIP() << "this system opens read-only files for writing (Wine run as root)";
   }
-  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
-  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
+  EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
+  EXPECT_FALSE(
+      platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
   EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "6", file.string()));
   EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("b", "k", "6", file.string()));
   SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);

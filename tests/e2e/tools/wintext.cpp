@@ -31,8 +31,8 @@
 
 namespace {
 
-using platform::win32::CloseFileFree;
 using platform::Scoped;
+using platform::win32::CloseFileFree;
 
 // Process handles are null when missing, unlike CreateFile's.
 struct CloseHandleFree {
@@ -84,8 +84,7 @@ std::string Utf8(const std::wstring& w) {
 std::wstring Wide(const std::string& s) {
   if (s.empty())
     return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
   return out;
@@ -209,9 +208,9 @@ bool Is64Bit(HANDLE process) {
 void ToolTexts(HWND tip, const char* kind) {
   DWORD pid = 0;
   GetWindowThreadProcessId(tip, &pid);
-  ScopedProcess process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
-                                        PROCESS_QUERY_INFORMATION,
-                                    FALSE, pid));
+  ScopedProcess process(OpenProcess(
+      PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE,
+      pid));
   if (!process) {
     std::printf("error cannot open process %lu (%lu)\n", pid, GetLastError());
     return;

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The end-to-end tests' reader of texts under Wine (wintext.exe, tools/wintext.cpp): started once
 # per test beside the program (each start costs a minute or more where 32-bit Wine runs
 # emulated), then asked through a pipe as often as needed. Sourced after lib.sh.
