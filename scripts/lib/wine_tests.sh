@@ -21,10 +21,6 @@ start=$(date +%s)
 desktop_start
 wine_env
 echo "-- Wine prefix ready in $(($(date +%s) - start)) s ($WINEPREFIX)"
-# Keeps one server for all the test processes; when the prefix was just made in place, the
-# server that made it is still running and this one declines (exit 2), which is just as good.
-wineserver -p 2>/dev/null || true
-wine_services_start
 # The Windows end-to-end tests start the program several times; where 32-bit Wine runs emulated
 # each start takes a minute or two, so VARNOK_WINE_E2E=0 leaves them out of a quick local run.
 # They share the prefix and its server (each test restarts the server), so they run one at a
@@ -45,7 +41,18 @@ unit=()
 if [ "$(id -u)" = 0 ]; then
   unit=(setpriv --bounding-set -dac_override,-dac_read_search env VARNOK_READONLY_REFUSED=1)
 fi
+# server_start [wrapper...] — a new server kept for all the test processes, in place of any
+# running one (such as the one that just made the prefix). Wine's server opens the files for its
+# clients, so it is the one that must run without the overrides.
+server_start() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  "$@" wineserver -p 2>/dev/null || true
+  wine_services_start
+}
 code=0
+server_start "${unit[@]}"
 "${unit[@]}" ctest --preset windows --output-on-failure -R '^unit_tests$' "${narrow[@]}" || code=$?
+server_start
 ctest --preset windows --output-on-failure -E '^unit_tests$' "${narrow[@]}" || code=$?
 exit "$code"

@@ -33,8 +33,9 @@ wintext_ready() { tr -d '\r' <"$WINTEXT_OUT" | grep -q -x ready; }
 # wintext <request...> — one request (see wintext.cpp), its answer's lines on stdout. Fails when
 # no answer came: the reader's first start counts in the budget.
 wintext() {
+  # Unique also when asked from a command substitution, whose counter would not come back.
   WINTEXT_SEQ=$((WINTEXT_SEQ + 1))
-  local id=$WINTEXT_SEQ
+  local id=$BASHPID.$WINTEXT_SEQ.${EPOCHREALTIME/./}
   (
     IFS=$'\t'
     printf '%s\t%s\n' "$id" "$*"
@@ -71,7 +72,7 @@ wintext_tips() {
 # cannot be written, naming it as Windows names it (Z: is the Unix root under Wine).
 write_error_named() {
   local expected
-  expected="Z:$(printf '%s' "$2" | tr / '\\') に書き込めません"
+  expected="Z:$(printf '%s' "$2" | tr / '\\') に書き込めません。"
   wintext_children "$1" Varnok Static | wintext_decode | grep -q -x -F "$expected"
 }
 # write_error_gone <program.exe> — no window of the program holds such a message any more.
