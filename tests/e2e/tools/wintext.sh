@@ -69,10 +69,11 @@ wintext_tips() {
 }
 
 # write_error_named <program.exe> <settings path> — the program's error box says that this file
-# cannot be written, naming it as Windows names it (Z: is the Unix root under Wine).
+# cannot be written, naming it as Windows names it (Z: is the Unix root under Wine), with the
+# full stop the error report adds.
 write_error_named() {
   local expected
-  expected="Z:$(printf '%s' "$2" | tr / '\\') に書き込めません。"
+  expected="Z:$(printf '%s' "$2" | tr / '\\') に書き込めません."
   wintext_children "$1" Varnok Static | wintext_decode | grep -q -x -F "$expected"
 }
 # write_error_gone <program.exe> — no window of the program holds such a message any more.
