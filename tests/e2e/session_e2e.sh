@@ -8,7 +8,9 @@
 # settings. Each Windows start costs a minute or more, so there are only these two.
 # Usage: session_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]>
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tools/wintext.sh"
 e2e_init "$1" "$2" session
+wintext_arg "$@"
 PROGRAM=$(basename "$2")
 
 # Tick the always-on-top box (top right of the monitor window).
@@ -122,6 +124,9 @@ windows_cases() {
   # A minimised start, from a folder whose name code page 932 cannot spell, on a Japanese
   # system: nothing on screen but the tray icon until the icon is clicked.
   start_in "$E2E_WORK/Ünïcødé" ja_JP.UTF-8 minimised
+  # The reader of the error box's text, started beside the first program so that its start
+  # costs no time of its own.
+  wintext_start
   # Lime: the start-up has run through to the first reading, after the window's first showing.
   eventually 30 tray_has $LIME || fail "minimised start: no icon docked"
   monitor_shown && fail "minimised start: the monitor window is on screen"
@@ -154,9 +159,14 @@ windows_cases() {
   E=$(other_window) || fail "日本語テスト: no error box for the unwritable file"
   eventually 10 managed "$E" || fail "日本語テスト: the error box is not framed"
   shot=$(e2e_shot write-error-japanese-folder)
+  write_error_named "$PROGRAM" "$E2E_INI" ||
+    fail "日本語テスト: the error box does not name $E2E_INI: $(wintext texts "$PROGRAM" Varnok | grep Static)"
+  note "the error box names the file: $(wintext_children "$PROGRAM" Varnok Static | grep -F 'に書き込めません')"
   xdotool key Return
   box_gone() { ! is_viewable "$E"; }
   eventually 10 box_gone || fail "日本語テスト: the error box did not close on Enter"
+  eventually 10 write_error_gone "$PROGRAM" ||
+    fail "日本語テスト: the error box's text is still among the program's windows"
   kill -0 "$E2E_PID" || fail "日本語テスト: the program ended despite the write error"
   rmdir "$E2E_INI"
   note "write error for 日本語テスト shown ($shot)"

@@ -3,11 +3,15 @@
 # class colours, the tip, left click hide/show, a restarted tray host, the menu's exit.
 # Usage: tray_e2e.sh <linux|windows> <path to quorvex-e2e[.exe]> [taskbar_restart.exe]
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tools/wintext.sh"
 e2e_init "$1" "$2" tray
-RESTART_TOOL=${3:+$(realpath "$3")}
+RESTART_TOOL=
+case ${3:-} in "" | WINTEXT=*) ;; *) RESTART_TOOL=$(realpath "$3") ;; esac
+wintext_arg "$@"
 
 set_drive 25
 start_program
+[ "$E2E_SYSTEM" != windows ] || wintext_start
 W=$(find_window) || fail "no window titled Varnok appeared"
 eventually 30 tray_has $AQUA || fail "no aqua icon docked for 25"
 note "icon docked, aqua for 25"
@@ -21,9 +25,12 @@ e2e_shot tray-80 >/dev/null
 # The tip: hovering shows it by the icon, a box in the system's tip colour (Qt's default,
 # FFFFE1) that was not there before. (Its text is not readable from outside on an XEmbed tray;
 # tray_sni_e2e.sh reads it from the StatusNotifierItem's ToolTip property.) Wine's shell shows
-# no tip for a pointer moved onto an icon docked in an XEmbed tray, so under Wine the tip's bytes
-# are checked where the block reaches the shell (the tray component's and the shell backend's
-# unit tests), not here.
+# no tip for a pointer moved onto an icon docked in an XEmbed tray, but it keeps the text in the
+# icon's tip window, where tools/wintext reads it.
+if [ "$E2E_SYSTEM" = windows ]; then
+  eventually 10 tip_reads "80℃" || fail "the tray tip reads [$TIP_READ], not 80℃"
+  note "tip read from the shell: $TIP_READ"
+fi
 read -r IX IY < <(icon_centre) || true
 [ -n "${IX:-}" ] || fail "icon not found"
 if [ "$E2E_SYSTEM" = linux ]; then
@@ -66,6 +73,7 @@ elif [ -n "$RESTART_TOOL" ]; then
   eventually 10 tray_empty || fail "icon not removed by the shell stand-in"
   eventually 30 tray_has $RED || fail "icon not re-added after TaskbarCreated"
   wait "$tool" || true
+  eventually 10 tip_reads "80℃" || fail "the re-added icon's tip reads [$TIP_READ], not 80℃"
   note "icon re-added after TaskbarCreated"
 fi
 

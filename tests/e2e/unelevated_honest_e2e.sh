@@ -11,6 +11,7 @@
 # of every balloon it shows where the trace reaches the log.
 # Usage: unelevated_honest_e2e.sh windows <path to quorvex-e2e.exe>
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tools/wintext.sh"
 [ "$1" = windows ] || { echo "FAIL: this test is for the Windows build under Wine" >&2; exit 1; }
 
 # The shell, as lib.sh starts it, but tracing its tooltips into a log of its own (the shell
@@ -27,6 +28,7 @@ wine_shell_start() {
   sleep 1
 }
 e2e_init "$1" "$2" unelevated-honest
+wintext_arg "$@"
 # The shell's trace is evidence too: kept beside the screenshots.
 trap 'cp "$SHELL_LOG" "$E2E_ART/e2e-windows-unelevated-honest-shell.log" 2>/dev/null || true; e2e_cleanup' EXIT
 
@@ -47,10 +49,9 @@ GREY=CACACA TIP=FFFFE1
 no_colour() { ! tray_has $LIME && ! tray_has $AQUA && ! tray_has $RED; }
 greyed() { no_colour && tray_has $GREY; }
 
-# hover_tip <name> <expected tip> — photographs the screen with the icon as it is now. Wine's
-# shell shows no tip for a pointer moved onto an icon docked in an XEmbed tray (see
-# tray_e2e.sh), so the tip's bytes are checked by the unit tests on the block the shell gets;
-# here the expected tip is only written down beside the screenshot.
+# hover_tip <name> <expected tip regex> — photographs the screen with the icon as it is now and
+# reads the icon's tip from the shell (tools/wintext): Wine's shell shows no tip for a pointer
+# moved onto an icon docked in an XEmbed tray (see tray_e2e.sh), but keeps its text.
 TIP_TEXT=
 hover_tip() {
   local x y
@@ -59,7 +60,8 @@ hover_tip() {
   [ -z "${x:-}" ] || { IX=$x IY=$y; }
   [ -n "${IX:-}" ] || fail "$1: no icon in the tray"
   TIP_SHOT=$(e2e_shot "$1")
-  TIP_TEXT="(expected $2)"
+  eventually 10 tip_reads "$2" || fail "$1: the tray tip reads [$TIP_READ], not /$2/"
+  TIP_TEXT=$TIP_READ
 }
 
 # step <name> <drive script> <tip regex> <lime|grey|red> <hub colour>
@@ -78,6 +80,7 @@ step() {
 # Without rights: the elevated open is refused; the predict-failure sector answers.
 set_drive "limited predict 41"
 start_program
+wintext_start
 W=$(find_window) || fail "no window titled Varnok appeared"
 eventually 30 tray_has $LIME || fail "no lime icon for 41 from the predict-failure sector"
 eventually 10 hub_is $LIME || fail "the gauge's hub is not lime for 41"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -340,10 +341,11 @@ std::vector<CrossCase> Table() {
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileCrossCheck, testing::ValuesIn(Table()));
 
-// The system compares the value before it looks at the file's rights: writing what is there
-// already succeeds in a read-only file; anything else is refused. (The Linux backend's table
-// checks the same outcome, for root too.)
-TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) {
+// A read-only file takes no new value. Wine's WritePrivateProfileString opens the file for
+// writing before it compares, so here even the value that is there already is refused: the
+// Linux backend's table (profile_linux_test.cpp) has the other order, the stored value
+// succeeding, which this system does not confirm.
+TEST(ProfileCrossCheckReadOnly, EveryWriteIsRefused) {
   const fs::path file = fs::temp_directory_path() / "varnok-profile-readonly.ini";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -351,16 +353,23 @@ TEST(ProfileCrossCheckReadOnly, TheStoredValueSucceedsAndAnythingElseIsRefused) 
   }
   ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
   // Wine keeps the attribute as the file's Unix write bits, which root's writes pass: there the
-  // system itself writes a read-only file, and there is nothing to check against.
+  // system itself writes a read-only file, and there is nothing to check against. The test
+  // scripts run Wine as root without the file-mode overrides (setpriv) and say so in
+  // VARNOK_READONLY_REFUSED: then such a run is a fault of the set-up, not a reason to skip.
   const bool system_writes_it = static_cast<bool>(platform::win32::ScopedFile(
       CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
   if (system_writes_it) {
     SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove(file);
+    const char* promised = std::getenv("VARNOK_READONLY_REFUSED");
+    if (promised != nullptr && std::string_view(promised) == "1")
+      FAIL() << "the system opened a read-only file for writing, though the run was promised "
+                "file modes that hold (VARNOK_READONLY_REFUSED=1)";
     GTEST_SKIP() << "this system opens read-only files for writing (Wine run as root)";
   }
-  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
-  EXPECT_TRUE(platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
+  EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "5", file.string()));
+  EXPECT_FALSE(
+      platform::SystemProfile().WritePrivateProfileStringA("A", " K", " 5", file.string()));
   EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("a", "k", "6", file.string()));
   EXPECT_FALSE(platform::SystemProfile().WritePrivateProfileStringA("b", "k", "6", file.string()));
   SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
