@@ -141,6 +141,27 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
+// How long a writer takes on this machine as it is now: to start and make its first write, and
+// each further write. Kills are spread over that, not over a fixed time: a sanitizer build on a
+// busy machine starts ten times slower, and a fixed spread then kills every writer before it
+// writes at all.
+struct WriterPace {
+  Clock::duration startup;
+  Clock::duration write;
+};
+WriterPace MeasureWriter(const std::string& file, const std::string& text) {
+  const auto timed = [&](const char* writes) {
+    WriteFile(file, text);
+    const Clock::time_point begin = Clock::now();
+    const int status = WaitFor(StartWriter({file, "mainform", "top", "-800", "5", writes}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    return Clock::now() - begin;
+  };
+  const Clock::duration startup = timed("1");
+  const Clock::duration twenty_writes = timed("21") - startup;
+  return {startup, std::max(twenty_writes / 20, Clock::duration(1))};
+}
+
 // One way a round can start: the file before the first write, what the key is set to, and the
 // file after a write of each value, as the profile rules lay it out: a key's line keeps its
 // place, a new key follows the last line of its section, a new section goes at the end.
@@ -182,21 +203,11 @@ TEST(ProfileKill, TheFileIsAlwaysTheOldOrTheNewOne) {
     }
   }
 
-  // How long the writer takes to start and to write, to spread the kills over its whole life.
-  const auto timed = [&](const char* writes) {
-    WriteFile(file, kUnknownLines);
-    const Clock::time_point begin = Clock::now();
-    const int status =
-        WaitFor(StartWriter({file, "mainform", "top", values[0], values[1], writes}));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-    return Clock::now() - begin;
-  };
-  const auto startup = timed("1");
-  const auto twenty_writes = timed("21") - startup;
-  const auto spread = startup + twenty_writes / 4;  // start-up and about five writes
-  std::cout << "writer start-up " << std::chrono::duration<double, std::milli>(startup).count()
-            << " ms, one write "
-            << std::chrono::duration<double, std::milli>(twenty_writes).count() / 20
+  // Kills spread over the writer's start-up and about five writes.
+  const WriterPace pace = MeasureWriter(file, kUnknownLines);
+  const auto spread = pace.startup + 5 * pace.write;
+  std::cout << "writer start-up " << std::chrono::duration<double, std::milli>(pace.startup).count()
+            << " ms, one write " << std::chrono::duration<double, std::milli>(pace.write).count()
             << " ms; kills spread over "
             << std::chrono::duration<double, std::milli>(spread).count() << " ms\n";
 
@@ -311,8 +322,14 @@ TEST(ProfileKill, TheNextWriteClearsWhatKilledWritersLeft) {
     }
     return names;
   };
+  // Kills from half the writer's start-up to about five writes after it.
+  const WriterPace pace = MeasureWriter(file, kUnknownLines);
+  const auto us = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  };
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> delay_us(0, 30000);
+  std::uniform_int_distribution<long long> delay_us(us(pace.startup) / 2,
+                                                    us(pace.startup + 5 * pace.write));
   bool tmp_left = false;
   bool bak_left = false;
   for (int round = 0; round < 400 && !(tmp_left && bak_left); ++round) {
