@@ -72,13 +72,18 @@ desktop_run_dir() {
   fi
 }
 
-# dbus_session_start — a session bus of this desktop's own, which starts no service on demand:
-# whatever it started (the accessibility bus, dconf) would outlive the test. Exports
-# DBUS_SESSION_BUS_ADDRESS.
-dbus_session_start() {
-  desktop_run_dir
-  local dir=$DESKTOP_RUN/bus
+# private_bus_start <dir> [anyone] — a dbus-daemon of its own listening in <dir>, which starts no
+# service on demand: whatever it started (the accessibility bus, dconf) would outlive the test.
+# "anyone" lets every user connect (for a program run as another user than the test). Sets
+# PRIVATE_BUS_PID at once and PRIVATE_BUS_ADDRESS once the bus is up; returns 1 (and says so)
+# when it does not come up.
+private_bus_start() {
+  local dir=$1 users=
   mkdir -p "$dir"
+  if [ "${2:-}" = anyone ]; then
+    chmod 755 "$dir"
+    users='<allow user="*"/>'
+  fi
   cat >"$dir/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -87,6 +92,7 @@ dbus_session_start() {
   <listen>unix:dir=$dir</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
+    $users
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -94,9 +100,19 @@ dbus_session_start() {
 </busconfig>
 EOF
   dbus-daemon --config-file="$dir/bus.conf" --nofork --print-address=1 >"$dir/address" 2>/dev/null &
-  DESKTOP_PIDS+=($!)
-  desktop_wait 30 "the session bus (dbus-daemon)" test -s "$dir/address" || return 1
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
+  PRIVATE_BUS_PID=$!
+  desktop_wait 30 "the bus in $dir (dbus-daemon)" test -s "$dir/address" || return 1
+  PRIVATE_BUS_ADDRESS=$(head -n1 "$dir/address")
+}
+
+# dbus_session_start — a session bus of this desktop's own. Exports DBUS_SESSION_BUS_ADDRESS.
+dbus_session_start() {
+  desktop_run_dir
+  local code=0
+  private_bus_start "$DESKTOP_RUN/bus" || code=$?
+  DESKTOP_PIDS+=("$PRIVATE_BUS_PID")
+  [ "$code" = 0 ] || return 1
+  DBUS_SESSION_BUS_ADDRESS=$PRIVATE_BUS_ADDRESS
   export DBUS_SESSION_BUS_ADDRESS
 }
 

@@ -29,29 +29,14 @@ chmod 755 "$E2E_WORK"
 mkdir -p "$E2E_WORK/bus"
 chmod 755 "$E2E_WORK/bus"
 
-# bus_start <name> — a dbus-daemon of this test's own that any user may connect to (the program
-# runs as another user than the test); sets BUS_ADDRESS.
+# bus_start <name> — a bus of this test's own that any user may connect to (the program runs as
+# another user than the test); sets BUS_ADDRESS.
 bus_start() {
-  local conf=$E2E_WORK/bus/$1.conf
-  cat >"$conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$E2E_WORK/bus/$1.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-  dbus-daemon --config-file="$conf" --nofork --print-address=1 >"$E2E_WORK/bus/$1.address" 2>/dev/null &
-  E2E_PIDS+=($!)
-  eventually 20 test -s "$E2E_WORK/bus/$1.address" || fail "the $1 bus did not come up"
-  BUS_ADDRESS=$(head -n1 "$E2E_WORK/bus/$1.address")
+  local code=0
+  private_bus_start "$E2E_WORK/bus/$1" anyone || code=$?
+  E2E_PIDS+=("$PRIVATE_BUS_PID")
+  [ "$code" = 0 ] || fail "the $1 bus did not come up"
+  BUS_ADDRESS=$PRIVATE_BUS_ADDRESS
 }
 bus_start system
 SYSTEM_BUS=$BUS_ADDRESS
