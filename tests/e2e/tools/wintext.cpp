@@ -8,9 +8,10 @@
 //                                     processes running <program.exe>, each with all its
 //                                     descendants: "window <width>x<height> <text>", then
 //                                     "child <class> <text>" for each
-//   <id> tips                         every tool of every tip window of another process (the
-//                                     shell's per-icon tips): "tip <text>", or "balloon <text>"
-//                                     for a balloon-style tip window
+//   <id> tips                         every tool of every tip window of the shell's process
+//                                     (the owner of Shell_TrayWnd, which keeps a tip per tray
+//                                     icon): "tip <text>", or "balloon <text>" for a
+//                                     balloon-style tip window
 // and each answer is "begin <id>", its lines, "end <id>". Texts are escaped onto one line:
 // backslash, \r, \n, \t, and \xNN for other control characters.
 #include <windows.h>
@@ -260,13 +261,20 @@ void ToolTexts(HWND tip, const char* kind) {
 }
 
 void Tips() {
-  const DWORD self = GetCurrentProcessId();
+  // Only the shell's: the program's own tip window (its controls' hints) is a top-level tooltip
+  // too, and reading it as a tray tip would make the tray look as if it held three.
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  DWORD shell = 0;
+  if (tray == nullptr || GetWindowThreadProcessId(tray, &shell) == 0) {
+    std::printf("error no shell tray window (Shell_TrayWnd)\n");
+    return;
+  }
   for (const HWND w : TopLevelWindows()) {
     if (ClassOf(w) != TOOLTIPS_CLASSW)
       continue;
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == self)
+    if (pid != shell)
       continue;
     const bool balloon = (GetWindowLongW(w, GWL_STYLE) & TTS_BALLOON) != 0;
     ToolTexts(w, balloon ? "balloon" : "tip");

@@ -65,7 +65,8 @@ wintext_children() {
 wintext_tips() {
   local answer
   answer=$(wintext tips) || return 1
-  printf '%s\n' "$answer" | sed -n 's/^tip //p' | wintext_decode
+  # A reader's error is shown where a tip would be, so that a failure names it.
+  printf '%s\n' "$answer" | sed -n 's/^tip //p; /^error /p' | wintext_decode
 }
 
 # write_error_named <program.exe> <settings path> — the program's error box says that this file
