@@ -10,6 +10,10 @@ source "$ROOT/scripts/lib/wine.sh"
 fail() {
   echo "FAIL: $*" >&2
   e2e_shot "failure"
+  if [ -n "${E2E_HOLD_ON_FAIL:-}" ]; then
+    echo "-- holding the desktop ($DISPLAY, $E2E_WORK) for $E2E_HOLD_ON_FAIL s" >&2
+    sleep "$E2E_HOLD_ON_FAIL"
+  fi
   exit 1
 }
 note() { echo "-- $*"; }
@@ -277,6 +281,33 @@ AQUA=00FFFF LIME=00FF00 RED=FF0000
 TRAY_X=724 TRAY_Y=744 TRAY_W=300 TRAY_H=24
 tray_has() { [ "$(screen_count_colour $TRAY_X $TRAY_Y $TRAY_W $TRAY_H "$1")" -ge 20 ]; }
 tray_empty() { ! tray_has $AQUA && ! tray_has $LIME && ! tray_has $RED; }
+# tray_shows <colour> — tray_has, for the waits on an icon that is to appear or change. Under
+# Wine each turn that does not see it nudges the shell's docked icon windows first (below).
+tray_shows() {
+  tray_has "$1" && return 0
+  # At most once a second: each nudge is a burst of configure events for Wine to work through.
+  if [ "$E2E_SYSTEM" = windows ] && [ "${E2E_NUDGED_AT:-0}" != "$EPOCHSECONDS" ]; then
+    E2E_NUDGED_AT=$EPOCHSECONDS
+    wine_tray_nudge
+  fi
+  return 1
+}
+# wine_tray_nudge — Wine's X11 driver can miss where an XEmbed tray host put an icon window it
+# docked (seen when an icon is docked again seconds after the last one went): it then keeps the
+# window at the screen's corner in its own books, outside the host's socket, and clips every
+# paint away, so the slot stays empty although the shell holds the icon and the host embeds it.
+# A host that lays its icons out again moves them, and Wine reads the place anew; this does the
+# same, a pixel and back, for each of the shell's windows inside another window.
+wine_tray_nudge() {
+  local id geometry x y
+  while read -r id geometry; do
+    [[ $geometry =~ ^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || continue
+    x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+    xdotool windowmove "$id" $((x + 1)) $((y + 1)) 2>/dev/null || continue
+    xdotool windowmove "$id" "$x" "$y" 2>/dev/null || true
+  done < <(xwininfo -root -tree 2>/dev/null |
+    awk '/\("explorer\.exe" / && match($0, /^ */) && RLENGTH > 5 {print $1, $(NF-1)}')
+}
 # The icon's centre: the middle of the coloured pixels in the tray strip.
 icon_centre() {
   import -window root -crop "${TRAY_W}x${TRAY_H}+$TRAY_X+$TRAY_Y" +repage -depth 8 txt:- 2>/dev/null |

@@ -22,7 +22,7 @@ linux_cases() {
   set_drive 38
   start_program
   W=$(find_window) || fail "no window"
-  eventually 30 tray_has $LIME || fail "no icon docked"
+  eventually 30 tray_shows $LIME || fail "no icon docked"
   move_window "$W" 310 210
   tick_box
   eventually 10 above "$W" || fail "the box did not put the window on top"
@@ -128,7 +128,7 @@ windows_cases() {
   # costs no time of its own.
   wintext_start
   # Lime: the start-up has run through to the first reading, after the window's first showing.
-  eventually 30 tray_has $LIME || fail "minimised start: no icon docked"
+  eventually 30 tray_shows $LIME || fail "minimised start: no icon docked"
   monitor_shown && fail "minimised start: the monitor window is on screen"
   shot=$(e2e_shot minimised)
   note "minimised start in Ünïcødé (code page 932): only the tray icon ($shot)"

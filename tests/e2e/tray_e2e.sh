@@ -13,12 +13,12 @@ set_drive 25
 start_program
 [ "$E2E_SYSTEM" != windows ] || wintext_start
 W=$(find_window) || fail "no window titled Varnok appeared"
-eventually 30 tray_has $AQUA || fail "no aqua icon docked for 25"
+eventually 30 tray_shows $AQUA || fail "no aqua icon docked for 25"
 note "icon docked, aqua for 25"
 refresh 50
-eventually 10 tray_has $LIME || fail "icon not lime for 50"
+eventually 10 tray_shows $LIME || fail "icon not lime for 50"
 refresh 80
-eventually 10 tray_has $RED || fail "icon not red for 80"
+eventually 10 tray_shows $RED || fail "icon not red for 80"
 note "lime for 50, red for 80"
 e2e_shot tray-80 >/dev/null
 
@@ -40,7 +40,7 @@ if [ "$E2E_SYSTEM" = linux ]; then
   tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
   no_tip() { ! tip_shown; }
   xdotool mousemove 300 300
-  eventually 10 tray_has $RED || fail "the icon went away"
+  eventually 10 tray_shows $RED || fail "the icon went away"
   eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
   xdotool mousemove "$IX" "$IY"
   eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
@@ -62,7 +62,7 @@ if [ "$E2E_SYSTEM" = linux ]; then
   eventually 10 tray_empty || fail "icon still shown without a tray host"
   tray_host_start || fail "the tray host did not come back up"
   DESKTOP_PIDS[2]=$TRAY_HOST_PID
-  eventually 30 tray_has $RED || fail "icon did not come back after the tray host restarted"
+  eventually 30 tray_shows $RED || fail "icon did not come back after the tray host restarted"
   note "icon back after the tray host restarted"
 elif [ -n "$RESTART_TOOL" ]; then
   (cd "$E2E_WORK" && exec wine "$RESTART_TOOL") >"$E2E_WORK/restart.log" 2>&1 &
@@ -71,7 +71,7 @@ elif [ -n "$RESTART_TOOL" ]; then
   eventually 30 bash -c "grep -q deleted '$E2E_WORK/restart.log' || ! kill -0 $tool 2>/dev/null" || true
   grep -q deleted "$E2E_WORK/restart.log" || fail "shell stand-in did not run: $(cat "$E2E_WORK/restart.log")"
   eventually 10 tray_empty || fail "icon not removed by the shell stand-in"
-  eventually 30 tray_has $RED || fail "icon not re-added after TaskbarCreated"
+  eventually 30 tray_shows $RED || fail "icon not re-added after TaskbarCreated"
   wait "$tool" || true
   eventually 10 tip_reads "80℃" || fail "the re-added icon's tip reads [$TIP_READ], not 80℃"
   note "icon re-added after TaskbarCreated"

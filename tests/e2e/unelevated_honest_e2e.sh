@@ -68,8 +68,8 @@ hover_tip() {
 step() {
   refresh "$2"
   case $4 in
-    lime) eventually 10 tray_has $LIME || fail "$1: the icon is not lime" ;;
-    red) eventually 10 tray_has $RED || fail "$1: the icon is not red" ;;
+    lime) eventually 10 tray_shows $LIME || fail "$1: the icon is not lime" ;;
+    red) eventually 10 tray_shows $RED || fail "$1: the icon is not red" ;;
     grey) eventually 10 greyed || fail "$1: the icon is not the greyed picture (#$GREY, no colour)" ;;
   esac
   eventually 10 hub_is "$5" || fail "$1: the gauge's hub is not #$5"
@@ -82,7 +82,7 @@ set_drive "limited predict 41"
 start_program
 wintext_start
 W=$(find_window) || fail "no window titled Varnok appeared"
-eventually 30 tray_has $LIME || fail "no lime icon for 41 from the predict-failure sector"
+eventually 30 tray_shows $LIME || fail "no lime icon for 41 from the predict-failure sector"
 eventually 10 hub_is $LIME || fail "the gauge's hub is not lime for 41"
 hover_tip tip-41 "41℃"
 note "41 without rights (predict-failure sector): tip \"$TIP_TEXT\", icon lime, hub lime, $TIP_SHOT"
