@@ -248,7 +248,11 @@ desktop_start() {
   while :; do
     DISPLAY=$(desktop_free_display "$n")
     export DISPLAY
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server starts afresh each time its last client leaves, and a
+    # client that connects meanwhile is refused ("unable to open display"; 4 in 3,000 with six
+    # clients at once here). At start-up the probes below and xsetroot come and go one by one,
+    # so the window manager or the tray host, connecting then, could fail to start at all.
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     desktop_wait 60 "the X server (Xvfb on $DISPLAY)" xvfb_settled "$xvfb" || return 1
     kill -0 "$xvfb" 2>/dev/null && xvfb_owns_display "$xvfb" && break
