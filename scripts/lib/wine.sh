@@ -117,9 +117,13 @@ wine_shell_start() {
   local loader=/usr/lib/wine/wine64
   [ -x "$loader" ] || loader=wine
   "$loader" cmd.exe /c exit >/dev/null 2>&1 || true
+  local _ shown=0
   for _ in $(seq 1 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"' && break
+    xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"' && { shown=1 && break; }
     sleep 0.1
   done
+  # Not fatal: the shell also starts with the program, which then waits for its tray. But say
+  # so, since the 30 s spent here are otherwise a silent pause in the test's log.
+  [ "$shown" = 1 ] || echo "-- Wine's shell showed no window within 30 s of its start; going on" >&2
   sleep 1
 }
