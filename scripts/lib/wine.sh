@@ -117,13 +117,14 @@ wine_shell_start() {
   local loader=/usr/lib/wine/wine64
   [ -x "$loader" ] || loader=wine
   "$loader" cmd.exe /c exit >/dev/null 2>&1 || true
-  local _ shown=0
-  for _ in $(seq 1 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"' && { shown=1 && break; }
-    sleep 0.1
-  done
-  # Not fatal: the shell also starts with the program, which then waits for its tray. But say
-  # so, since the 30 s spent here are otherwise a silent pause in the test's log.
-  [ "$shown" = 1 ] || echo "-- Wine's shell showed no window within 30 s of its start; going on" >&2
+  wine_shell_wait
+}
+# wine_shell_wait — up to 30 s for a window of the shell (desktop_wait, from desktop.sh), then a
+# second for its tray. Not fatal: the shell also starts with the program, which then waits for
+# its tray; but a shell that shows nothing is said, not a silent pause in the test's log.
+wine_shell_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"'; }
+wine_shell_wait() {
+  desktop_wait 30 "Wine's shell (a window of explorer.exe)" wine_shell_shown ||
+    echo "-- going on: the shell also starts with the program" >&2
   sleep 1
 }

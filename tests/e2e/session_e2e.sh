@@ -22,7 +22,7 @@ linux_cases() {
   set_drive 38
   start_program
   W=$(find_window) || fail "no window"
-  eventually 30 tray_shows $LIME || fail "no icon docked"
+  eventually 30 tray_has $LIME || fail "no icon docked"
   move_window "$W" 310 210
   tick_box
   eventually 10 above "$W" || fail "the box did not put the window on top"

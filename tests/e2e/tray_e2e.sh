@@ -40,7 +40,7 @@ if [ "$E2E_SYSTEM" = linux ]; then
   tip_shown() { [ "$(tip_pixels)" -ge 150 ]; }
   no_tip() { ! tip_shown; }
   xdotool mousemove 300 300
-  eventually 10 tray_shows $RED || fail "the icon went away"
+  eventually 10 tray_has $RED || fail "the icon went away"
   eventually 10 no_tip || fail "a tip-coloured box is by the icon before the hover"
   xdotool mousemove "$IX" "$IY"
   eventually 10 tip_shown || fail "no tip appeared by the icon ($(tip_pixels) pixels of #$TIP)"
@@ -62,7 +62,7 @@ if [ "$E2E_SYSTEM" = linux ]; then
   eventually 10 tray_empty || fail "icon still shown without a tray host"
   tray_host_start || fail "the tray host did not come back up"
   DESKTOP_PIDS[2]=$TRAY_HOST_PID
-  eventually 30 tray_shows $RED || fail "icon did not come back after the tray host restarted"
+  eventually 30 tray_has $RED || fail "icon did not come back after the tray host restarted"
   note "icon back after the tray host restarted"
 elif [ -n "$RESTART_TOOL" ]; then
   (cd "$E2E_WORK" && exec wine "$RESTART_TOOL") >"$E2E_WORK/restart.log" 2>&1 &

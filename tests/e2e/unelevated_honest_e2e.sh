@@ -21,11 +21,7 @@ wine_shell_start() {
   [ -x "$loader" ] || loader=wine
   SHELL_LOG=$E2E_WORK/shell.log
   WINEDEBUG=-all,+tooltips "$loader" cmd.exe /c exit </dev/null >/dev/null 2>"$SHELL_LOG" || true
-  for _ in $(seq 1 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"explorer.exe"' && break
-    sleep 0.1
-  done
-  sleep 1
+  wine_shell_wait
 }
 e2e_init "$1" "$2" unelevated-honest
 wintext_arg "$@"
